@@ -1,0 +1,29 @@
+# The two commands of the README: `make run` and `make test`. Both start by installing
+# whatever is missing (scripts/setup.sh), so a fresh Debian machine needs nothing else.
+.PHONY: setup build build-linux build-windows run test clean
+
+JOBS ?= $(shell nproc)
+
+setup:
+	@scripts/setup.sh
+
+build-linux: setup
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux -j $(JOBS)
+
+build-windows: setup
+	@if cmake --list-presets 2>/dev/null | grep -q '"windows"'; then \
+	  cmake --preset windows >/dev/null && cmake --build --preset windows -j $(JOBS); \
+	fi
+
+# Leaves build/shopmora and build-windows/shopmora.exe.
+build: build-linux build-windows
+
+run: build-linux
+	./build/shopmora
+
+test: build
+	@scripts/test.sh
+
+clean:
+	rm -rf build build-windows

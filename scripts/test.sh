@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs the whole suite: the Linux build's ctest (unit, lifecycle and browser tests), then the
+# Windows build's ctest under Wine. ctest's summary of the last run is the last thing printed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+status=0
+ctest --preset linux || status=1
+if cmake --list-presets 2>/dev/null | grep -q '"windows"'; then
+  ctest --preset windows || status=1
+fi
+exit $status
