@@ -34,10 +34,12 @@ if ! command -v npm >/dev/null 2>&1; then
   exit 1
 fi
 
-# npm packages from the lockfile; skipped when node_modules already matches it.
+# npm packages from the lockfile; skipped when node_modules was made from this very lockfile.
 if [ -f package-lock.json ]; then
-  stamp=node_modules/.package-lock.json
-  if [ ! -f "$stamp" ] || ! cmp -s <(sed -n '/"packages"/,$p' package-lock.json | tail -n +2) <(sed -n '/"packages"/,$p' "$stamp" | tail -n +2) 2>/dev/null; then
+  stamp=node_modules/.lock-sha256
+  want=$(sha256sum package-lock.json | cut -d' ' -f1)
+  if [ "$(cat "$stamp" 2>/dev/null)" != "$want" ]; then
     PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+    echo "$want" > "$stamp"
   fi
 fi
