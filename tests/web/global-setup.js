@@ -1,0 +1,75 @@
+// Starts the real launcher for the whole run. It is given a fresh Program Files and LOCALAPPDATA
+// in a temp folder, with a fake browser planted where it looks first: a script that records its
+// pid and sleeps until killed. The launcher serves the web tree and waits on that "browser";
+// global-teardown.js kills it, so the launcher closes its server and exits.
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const http = require('http');
+const { spawn } = require('child_process');
+
+const BASE = 'http://127.0.0.1:19743/';
+const STATE = path.join(os.tmpdir(), 'shopmora-web-tests.json');
+
+function answers(url) {
+  return new Promise((resolve) => {
+    const req = http.get(url, (res) => {
+      res.resume();
+      resolve(res.statusCode > 0);
+    });
+    req.on('error', () => resolve(false));
+    req.setTimeout(1000, () => {
+      req.destroy();
+      resolve(false);
+    });
+  });
+}
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+module.exports = async function globalSetup() {
+  const bin = path.resolve(process.env.SHOPMORA_BIN || 'build/shopmora');
+  if (!fs.existsSync(bin)) throw new Error(`launcher not found at ${bin}: build it first (make build)`);
+  if (await answers(BASE)) {
+    throw new Error(`something already answers on ${BASE}; run the tests under flock /tmp/shopmora-19743.lock`);
+  }
+
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'shopmora-web-'));
+  const pf86 = path.join(root, 'Program Files (x86)');
+  const edgeDir = path.join(pf86, 'Microsoft', 'Edge', 'Application');
+  fs.mkdirSync(edgeDir, { recursive: true });
+  fs.mkdirSync(path.join(root, 'Program Files'), { recursive: true });
+  fs.mkdirSync(path.join(root, 'LocalAppData'), { recursive: true });
+  const browserPid = path.join(root, 'browser.pid');
+  const browserArgs = path.join(root, 'browser.args');
+  const fake = path.join(edgeDir, 'msedge.exe');
+  fs.writeFileSync(fake,
+    '#!/bin/sh\n' +
+    `printf '%s\\n' "$@" > '${browserArgs}'\n` +
+    `echo $$ > '${browserPid}'\n` +
+    'exec sleep 100000\n', { mode: 0o755 });
+
+  const env = { ...process.env };
+  env['ProgramFiles(x86)'] = pf86;
+  env.ProgramFiles = path.join(root, 'Program Files');
+  env.LOCALAPPDATA = path.join(root, 'LocalAppData');
+  const out = fs.openSync(path.join(root, 'launcher.log'), 'w');
+  const launcher = spawn(bin, [], { env, cwd: root, stdio: ['ignore', out, out] });
+  let exited = null;
+  launcher.on('exit', (code, signal) => { exited = { code, signal }; });
+
+  const state = { root, launcherPid: launcher.pid, browserPid };
+  fs.writeFileSync(STATE, JSON.stringify(state));
+
+  for (let i = 0; i < 200; i++) {
+    if (exited) throw new Error(`launcher exited early (${JSON.stringify(exited)}); see ${root}/launcher.log`);
+    if (fs.existsSync(browserPid) && fs.readFileSync(browserPid, 'utf8').trim() && (await answers(BASE))) {
+      launcher.unref();
+      return;
+    }
+    await pause(100);
+  }
+  throw new Error(`launcher did not serve ${BASE} and start the browser within 20 s`);
+};
+
+module.exports.STATE = STATE;

@@ -1,0 +1,162 @@
+// Shared helpers of the browser tests: storage seeded before the page boots and read back after,
+// a fixed clock, and the table of hostile texts used across the text fields.
+const { expect } = require('@playwright/test');
+
+const DBKEY = 'vantri_grocery_db_v1';
+const LANGKEY = 'vantri_grocery_lang';
+const THEMEKEY = 'vantri_grocery_theme';
+
+// Texts that break markup, attributes or scripts when a page forgets to escape them. Each must
+// come back on screen exactly as typed, and none may run (window.__pwned stays unset).
+const HOSTILE = [
+  '<b>bold</b> & co',
+  '<img src=x onerror="window.__pwned=1">',
+  '" onmouseover="window.__pwned=1" x="',
+  "' onfocus='window.__pwned=1' '",
+  '<script>window.__pwned=1</script>',
+  '&amp; &lt;tag&gt; &#39;',
+];
+
+/**
+ * Opens the application at the root with local storage set as given before the page script runs.
+ * `db` is stored as JSON, `raw` as the exact text under the data key; `lang` and `theme` as given.
+ * Any other `extra` entries are written as they are. Nothing given, nothing written: a first start.
+ * Storage is written from another document of the same origin, so the page boots only once.
+ */
+async function openApp(page, { db, raw, lang, theme, extra } = {}) {
+  const entries = { ...(extra || {}) };
+  if (db !== undefined) entries[DBKEY] = JSON.stringify(db);
+  if (raw !== undefined) entries[DBKEY] = raw;
+  if (lang !== undefined) entries[LANGKEY] = lang;
+  if (theme !== undefined) entries[THEMEKEY] = theme;
+  if (Object.keys(entries).length) {
+    await page.goto('config.js');
+    await page.evaluate((e) => {
+      localStorage.clear();
+      for (const [k, v] of Object.entries(e)) localStorage.setItem(k, v);
+    }, entries);
+  }
+  await page.goto('./');
+  await expect(page.locator('#nav .navbtn')).toHaveCount(13);
+}
+
+/** Every local-storage entry of the origin, as texts. */
+async function readStorage(page) {
+  return page.evaluate(() => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
+}
+
+/** The stored business data, parsed; null when nothing is stored. */
+async function readDB(page) {
+  const text = await page.evaluate((k) => localStorage.getItem(k), DBKEY);
+  return text === null ? null : JSON.parse(text);
+}
+
+/**
+ * Freezes the clock at `time` (a Date or ISO text) before the page loads. Timers still fire when
+ * the test advances the clock (page.clock.runFor / fastForward).
+ */
+async function fixClock(page, time) {
+  const at = new Date(time);
+  // The installed clock runs until paused, so it starts a minute early and is paused at `time`.
+  await page.clock.install({ time: new Date(at.getTime() - 60000) });
+  await page.clock.pauseAt(at);
+}
+
+/** A local-storage record of the sample shape, built from parts; the page fills nothing in. */
+function product(fields) {
+  return {
+    id: 'P900', category: 'grocery', nameBn: 'পণ্য', nameEn: 'Item', company: '', code: '', unit: 'পিস',
+    qty: 50, min: 10, buy: 10, sell: 12, expiry: '', image: 'assets/biscuit.svg', note: '', ...fields,
+  };
+}
+
+/** Clicks a navigation entry by its page key. */
+async function goTo(page, key) {
+  await page.locator(`#nav .navbtn[data-page="${key}"]`).click();
+}
+
+/** The rows of the first table in `scope`, each as the list of its cell texts. */
+async function tableRows(scope) {
+  return scope.locator('table').first().locator('tbody tr').evaluateAll((rows) =>
+    rows.map((r) => Array.from(r.cells, (c) => c.textContent)));
+}
+
+/** The heading texts of the first table in `scope`. */
+async function tableHeads(scope) {
+  return scope.locator('table').first().locator('thead th').allTextContents();
+}
+
+/** Whether any hostile text managed to run as script. */
+async function pwned(page) {
+  return page.evaluate(() => window.__pwned !== undefined);
+}
+
+module.exports = {
+  DBKEY, LANGKEY, THEMEKEY, HOSTILE,
+  openApp, readStorage, readDB, fixClock, product, goTo, tableRows, tableHeads, pwned,
+};
+
+/**
+ * Fills the origin's local-storage quota with one entry named 'filler', leaving room for less than
+ * a hundred more characters: too little for the business data. Remove the entry to free the space.
+ */
+async function fillQuota(page) {
+  await page.evaluate(() => {
+    // The quota counts the UTF-16 units of keys and values: 5,242,880 per origin.
+    let used = 'filler'.length;
+    for (const k of Object.keys(localStorage)) used += k.length + localStorage.getItem(k).length;
+    for (let n = 5242880 - used - 50; n > 0; n -= 1000) {
+      try {
+        localStorage.setItem('filler', 'x'.repeat(n));
+        return;
+      } catch (e) { /* try a little smaller */ }
+    }
+  });
+}
+
+/**
+ * Opens the add form of the page on show and saves it with `values` (field key -> text typed).
+ * Resolves once the form is sent; the caller checks what happened.
+ */
+async function addRecord(page, values) {
+  await page.locator('#main [data-addsimple]').click();
+  const form = page.locator('#simpleForm');
+  for (const [key, text] of Object.entries(values)) await form.locator(`#f_${key}`).fill(String(text));
+  await form.locator('button.primary').click();
+}
+
+module.exports.fillQuota = fillQuota;
+module.exports.addRecord = addRecord;
+
+/** The figure cards of the page on show, each as [title, value, caption]. */
+async function statCards(page) {
+  return page.locator('#main .cards .stat').evaluateAll((cards) => cards.map((c) =>
+    [c.querySelector('small').textContent, c.querySelector('strong').textContent, c.querySelector('span').textContent]));
+}
+
+// The dashboard's five cards for the sample set on the day it was built, in Bengali.
+const SAMPLE_DAY_CARDS = [
+  ['আজকের বিক্রি', '৳ ১,৪০০', '৩টি চালান'],
+  ['আজকের ক্রয়', '৳ ৯,৭৩৬', '৩টি ক্রয়'],
+  ['গ্রাহক বাকি', '৳ ২,৫৯০', 'গ্রাহক বকেয়া'],
+  ['কম স্টক', '3', 'স্টক সতর্কতা'],
+  ['মেয়াদ সতর্কতা', '0', '১২০ দিনের মধ্যে'],
+];
+
+module.exports.statCards = statCards;
+module.exports.SAMPLE_DAY_CARDS = SAMPLE_DAY_CARDS;
+
+/**
+ * Answers every message and confirmation box of `page` from now on and records their texts in
+ * `messages`. Confirmations are accepted while `accept` is true, declined once it is set false.
+ */
+function answerDialogs(page) {
+  const dialogs = { messages: [], accept: true };
+  page.on('dialog', (d) => {
+    dialogs.messages.push(d.message());
+    return dialogs.accept ? d.accept() : d.dismiss();
+  });
+  return dialogs;
+}
+
+module.exports.answerDialogs = answerDialogs;
