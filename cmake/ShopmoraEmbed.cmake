@@ -1,0 +1,43 @@
+# shopmora_embed_tree(<target> DIRECTORY <dir> PREFIX <name> INCLUDE <header>)
+#
+# Makes the static library <target> that holds every file and directory under <dir> as read-only
+# data, with paths "<name>/..." in a sorted table (see launcher/embedded.h for the interface the
+# generated source implements).
+#
+# The generation depends on every file of the tree and on a manifest of the tree's names, written
+# at configure time and rewritten only when it changes. The glob is CONFIGURE_DEPENDS, so adding
+# or deleting a file re-runs the configure step, which rewrites the manifest, which regenerates
+# the data: a deleted file does not linger in the executable.
+function(shopmora_embed_tree target)
+  cmake_parse_arguments(ARG "" "DIRECTORY;PREFIX;INCLUDE" "" ${ARGN})
+  set(manifest "${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest")
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp")
+
+  set(files "")
+  set(names "")
+  if(IS_DIRECTORY "${ARG_DIRECTORY}")
+    file(GLOB_RECURSE entries CONFIGURE_DEPENDS LIST_DIRECTORIES true
+         RELATIVE "${ARG_DIRECTORY}" "${ARG_DIRECTORY}/*")
+    list(SORT entries)
+    foreach(entry IN LISTS entries)
+      if(IS_DIRECTORY "${ARG_DIRECTORY}/${entry}")
+        string(APPEND names "${entry}/\n")
+      else()
+        string(APPEND names "${entry}\n")
+        list(APPEND files "${ARG_DIRECTORY}/${entry}")
+      endif()
+    endforeach()
+  endif()
+  file(CONFIGURE OUTPUT "${manifest}" CONTENT "${names}" @ONLY)
+
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}"
+            "-DROOT=${ARG_DIRECTORY}" "-DPREFIX=${ARG_PREFIX}" "-DMANIFEST=${manifest}"
+            "-DINCLUDE=${ARG_INCLUDE}" "-DOUTPUT=${output}"
+            -P "${CMAKE_SOURCE_DIR}/cmake/embed_tree.cmake"
+    DEPENDS "${manifest}" ${files} "${CMAKE_SOURCE_DIR}/cmake/embed_tree.cmake"
+    COMMENT "Embedding ${ARG_PREFIX}/ (${ARG_DIRECTORY})"
+    VERBATIM)
+  add_library(${target} STATIC "${output}")
+endfunction()

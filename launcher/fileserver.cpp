@@ -1,0 +1,257 @@
+#include "fileserver.h"
+
+#include "byterange.h"
+#include "urlpath.h"
+
+namespace launcher {
+namespace {
+
+constexpr std::string_view kIndexPage = "index.html";
+constexpr std::string_view kSlashIndexPage = "/index.html";
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// A redirect relative to the request's own URL, keeping its query.
+Answer redirect(std::string location, std::string_view query) {
+    if (!query.empty()) {
+        location += '?';
+        location += query;
+    }
+    Answer a;
+    a.status = 301;
+    a.headers.push_back({"Location", std::move(location)});
+    a.headers.push_back({"Content-Length", "0"});
+    return a;
+}
+
+void setBody(Answer& a, std::string text, bool head) {
+    a.headers.push_back({"Content-Length", std::to_string(text.size())});
+    if (!head) {
+        a.generated = std::move(text);
+        a.body_generated = true;
+    }
+}
+
+// The path of the request target (origin form, or the path of the absolute form), and its query.
+bool splitTarget(std::string_view target, std::string_view& path, std::string_view& query) {
+    std::size_t question = target.find('?');
+    path = target.substr(0, question);
+    query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+    if (std::size_t scheme = path.find("://"); scheme != std::string_view::npos && path.front() != '/') {
+        std::size_t slash = path.find('/', scheme + 3);
+        path = slash == std::string_view::npos ? std::string_view("/") : path.substr(slash);
+    }
+    return !path.empty() && path.front() == '/';
+}
+
+}  // namespace
+
+const std::string* Answer::header(std::string_view name) const {
+    for (const Header& h : headers) {
+        if (h.name == name) return &h.value;
+    }
+    return nullptr;
+}
+
+FileServer::FileServer(const Tree& root, ContentTypes types) : root_(root), types_(std::move(types)) {}
+
+Answer FileServer::error(unsigned status, std::string_view text) {
+    Answer a;
+    a.status = status;
+    a.headers.push_back({"Content-Type", "text/plain; charset=utf-8"});
+    a.headers.push_back({"X-Content-Type-Options", "nosniff"});
+    std::string body = std::to_string(status);
+    body += ' ';
+    body += text;
+    body += '\n';
+    setBody(a, std::move(body), false);
+    return a;
+}
+
+Answer FileServer::answer(const Request& request) const {
+    const bool head = request.method == "HEAD";
+    if (!head && request.method != "GET") {
+        Answer a = error(405, "method not allowed");
+        a.headers.push_back({"Allow", "GET, HEAD"});
+        return a;
+    }
+    auto finish = [head](Answer a) {
+        if (head) {
+            a.slice = {};
+            a.generated.clear();
+            a.body_generated = false;
+        }
+        return a;
+    };
+
+    std::string_view raw_path;
+    std::string_view query;
+    if (!splitTarget(request.target, raw_path, query)) return finish(error(400, "bad request"));
+    std::optional<std::string> decoded = urlpath::percentDecode(raw_path);
+    if (!decoded) return finish(error(400, "bad request"));
+
+    // The index page has one name only, its directory's: the request goes there instead.
+    if (endsWith(*decoded, kSlashIndexPage)) return redirect("./", query);
+
+    const std::string path = urlpath::clean(*decoded);
+    const Tree::Node* node = root_.find(path);
+    if (!node) return finish(error(404, "page not found"));
+
+    const bool trailing_slash = decoded->back() == '/';
+    if (node->is_directory) {
+        if (!trailing_slash) {
+            std::string location = urlpath::escapeSegment(urlpath::lastSegment(*decoded));
+            location += '/';
+            return redirect(std::move(location), query);
+        }
+        std::string index_path = path;
+        index_path += path.empty() ? kIndexPage : kSlashIndexPage;
+        if (const Tree::Node* index = root_.find(index_path); index && !index->is_directory) {
+            return finish(serveFile(request, index_path, *index));
+        }
+        return finish(listDirectory(*node));
+    }
+    if (trailing_slash) {
+        std::string location = "../";
+        location += urlpath::escapeSegment(urlpath::lastSegment(*decoded));
+        return redirect(std::move(location), query);
+    }
+    return finish(serveFile(request, path, *node));
+}
+
+Answer FileServer::serveFile(const Request& request, std::string_view path, const Tree::Node& file) const {
+    const std::string_view bytes = file.bytes;
+    const std::uint64_t size = bytes.size();
+
+    byterange::Parsed ranges;
+    // Without validators an If-Range can never match, so it always asks for the whole file.
+    if (request.range && !request.has_if_range) ranges = byterange::parse(*request.range, size);
+
+    Answer a;
+    if (ranges.kind == byterange::Parsed::Kind::Unsatisfiable) {
+        a = error(416, "range not satisfiable");
+        a.headers.push_back({"Accept-Ranges", "bytes"});
+        a.headers.push_back({"Content-Range", "bytes */" + std::to_string(size)});
+        return a;
+    }
+    a.headers.push_back({"Accept-Ranges", "bytes"});
+    a.headers.push_back({"Content-Type", std::string(types_.forName(path))});
+    // One range gets a partial answer; several get the whole file, which is always allowed and
+    // never larger than the ranges would be with their multipart framing.
+    if (ranges.kind == byterange::Parsed::Kind::Ranges && ranges.ranges.size() == 1) {
+        const byterange::Range& r = ranges.ranges.front();
+        a.status = 206;
+        std::string content_range = "bytes ";
+        content_range += std::to_string(r.first);
+        content_range += '-';
+        content_range += std::to_string(r.last);
+        content_range += '/';
+        content_range += std::to_string(size);
+        a.headers.push_back({"Content-Range", std::move(content_range)});
+        a.slice = bytes.substr(r.first, r.length());
+    } else {
+        a.slice = bytes;
+    }
+    a.headers.push_back({"Content-Length", std::to_string(a.slice.size())});
+    return a;
+}
+
+Answer FileServer::listDirectory(const Tree::Node& directory) const {
+    std::string body = "<!doctype html>\n<meta name=\"viewport\" content=\"width=device-width\">\n<pre>\n";
+    for (const Tree::Child& child : directory.children) {
+        std::string name = child.name;
+        std::string href = urlpath::escapeSegment(child.name);
+        if (child.is_directory) {
+            name += '/';
+            href += '/';
+        }
+        body += "<a href=\"";
+        body += href;
+        body += "\">";
+        body += urlpath::escapeHtml(name);
+        body += "</a>\n";
+    }
+    body += "</pre>\n";
+    Answer a;
+    a.headers.push_back({"Content-Type", "text/html; charset=utf-8"});
+    setBody(a, std::move(body), false);
+    return a;
+}
+
+}  // namespace launcher
+
+namespace launcher {
+
+std::string_view reasonPhrase(unsigned status) {
+    switch (status) {
+        case 200: return "OK";
+        case 206: return "Partial Content";
+        case 301: return "Moved Permanently";
+        case 400: return "Bad Request";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 416: return "Range Not Satisfiable";
+        case 431: return "Request Header Fields Too Large";
+        case 500: return "Internal Server Error";
+        default: return "Unknown";
+    }
+}
+
+void appendHead(std::string& out, const Answer& answer, std::string_view date, std::string_view connection) {
+    out += "HTTP/1.1 ";
+    out += std::to_string(answer.status);
+    out += ' ';
+    out += reasonPhrase(answer.status);
+    out += "\r\n";
+    for (const Header& h : answer.headers) {
+        out += h.name;
+        out += ": ";
+        out += h.value;
+        out += "\r\n";
+    }
+    if (!date.empty()) {
+        out += "Date: ";
+        out += date;
+        out += "\r\n";
+    }
+    if (!connection.empty()) {
+        out += "Connection: ";
+        out += connection;
+        out += "\r\n";
+    }
+    out += "\r\n";
+}
+
+std::string httpDate(std::chrono::system_clock::time_point when) {
+    using namespace std::chrono;
+    static constexpr std::string_view kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const sys_days day = floor<days>(when);
+    const year_month_day ymd(day);
+    const hh_mm_ss<seconds> time(floor<seconds>(when) - day);
+    auto two = [](long v) {
+        std::string s = std::to_string(v);
+        if (s.size() < 2) s.insert(0, 1, '0');
+        return s;
+    };
+    std::string out(kDays[weekday(day).c_encoding()]);
+    out += ", ";
+    out += two(static_cast<unsigned>(ymd.day()));
+    out += ' ';
+    out += kMonths[static_cast<unsigned>(ymd.month()) - 1];
+    out += ' ';
+    out += std::to_string(static_cast<int>(ymd.year()));
+    out += ' ';
+    out += two(time.hours().count());
+    out += ':';
+    out += two(time.minutes().count());
+    out += ':';
+    out += two(time.seconds().count());
+    out += " GMT";
+    return out;
+}
+
+}  // namespace launcher
