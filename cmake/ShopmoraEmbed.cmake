@@ -1,15 +1,18 @@
-# shopmora_embed_tree(<target> DIRECTORY <dir> PREFIX <name> INCLUDE <header>)
+# shopmora_embed_tree(<target> DIRECTORY <dir> PREFIX <name> INCLUDE <header> [NAMESPACE <ns>])
 #
 # Makes the static library <target> that holds every file and directory under <dir> as read-only
-# data, with paths "<name>/..." in a sorted table (see launcher/embedded.h for the interface the
-# generated source implements).
+# data, with paths "<name>/..." in a sorted table: the function <ns>::tree() (default namespace
+# "embedded") of launcher/embedded.h.
 #
 # The generation depends on every file of the tree and on a manifest of the tree's names, written
 # at configure time and rewritten only when it changes. The glob is CONFIGURE_DEPENDS, so adding
 # or deleting a file re-runs the configure step, which rewrites the manifest, which regenerates
 # the data: a deleted file does not linger in the executable.
 function(shopmora_embed_tree target)
-  cmake_parse_arguments(ARG "" "DIRECTORY;PREFIX;INCLUDE" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIRECTORY;PREFIX;INCLUDE;NAMESPACE" "" ${ARGN})
+  if(NOT ARG_NAMESPACE)
+    set(ARG_NAMESPACE embedded)
+  endif()
   set(manifest "${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest")
   set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp")
 
@@ -34,7 +37,7 @@ function(shopmora_embed_tree target)
     OUTPUT "${output}"
     COMMAND "${CMAKE_COMMAND}"
             "-DROOT=${ARG_DIRECTORY}" "-DPREFIX=${ARG_PREFIX}" "-DMANIFEST=${manifest}"
-            "-DINCLUDE=${ARG_INCLUDE}" "-DOUTPUT=${output}"
+            "-DINCLUDE=${ARG_INCLUDE}" "-DNAMESPACE=${ARG_NAMESPACE}" "-DOUTPUT=${output}"
             -P "${CMAKE_SOURCE_DIR}/cmake/embed_tree.cmake"
     DEPENDS "${manifest}" ${files} "${CMAKE_SOURCE_DIR}/cmake/embed_tree.cmake"
     COMMENT "Embedding ${ARG_PREFIX}/ (${ARG_DIRECTORY})"

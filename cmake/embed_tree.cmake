@@ -1,6 +1,7 @@
 # Script mode: writes OUTPUT, a C++ source that defines embeddedTree() over the files listed in
 # MANIFEST (names relative to ROOT, directories with a trailing slash), each path prefixed with
-# PREFIX. Usage: cmake -DROOT=... -DPREFIX=... -DMANIFEST=... -DINCLUDE=... -DOUTPUT=... -P this.
+# PREFIX, in namespace NAMESPACE. Usage:
+#   cmake -DROOT=... -DPREFIX=... -DMANIFEST=... -DINCLUDE=... -DNAMESPACE=... -DOUTPUT=... -P this
 file(STRINGS "${MANIFEST}" names)
 
 function(c_string out text)
@@ -39,17 +40,17 @@ endforeach()
 file(WRITE "${OUTPUT}.tmp" "// Generated from ${ROOT} by cmake/embed_tree.cmake. Do not edit.
 #include \"${INCLUDE}\"
 
-namespace embedded {
+namespace ${NAMESPACE} {
 namespace {
 
 ${data}
-const Entry entries[] = {
+const embedded::Entry entries[] = {
 ${table}};
 
 }  // namespace
 
-std::span<const Entry> tree() { return entries; }
+std::span<const embedded::Entry> tree() { return entries; }
 
-}  // namespace embedded
+}  // namespace ${NAMESPACE}
 ")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

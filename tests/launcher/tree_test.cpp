@@ -1,0 +1,87 @@
+#include "tree.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+// The fixture directory tests/launcher/fixtures/embed, embedded by the build like web/.
+namespace fixture {
+std::span<const embedded::Entry> tree();
+}
+
+namespace {
+
+using launcher::Tree;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Tree, ImpliesParentDirectoriesAndSortsChildren) {
+    const Tree::Entry entries[] = {
+        {"b.txt", "B", false},
+        {"a/z.txt", "Z", false},
+        {"a/m/deep.txt", "D", false},
+        {"empty", "", false},
+        {"hollow", "", true},
+    };
+    const Tree tree(entries);
+
+    const Tree::Node* root = tree.find("");
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(root->is_directory);
+    std::vector<std::string> names;
+    for (const auto& child : root->children) names.push_back(child.name + (child.is_directory ? "/" : ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"a/", "b.txt", "empty", "hollow/"}));
+
+    ASSERT_NE(tree.find("a/m"), nullptr);
+    EXPECT_TRUE(tree.find("a/m")->is_directory);
+    EXPECT_EQ(tree.find("a/m/deep.txt")->bytes, "D");
+    ASSERT_NE(tree.find("empty"), nullptr);
+    EXPECT_FALSE(tree.find("empty")->is_directory);
+    EXPECT_TRUE(tree.find("hollow")->children.empty());
+}
+
+TEST(Tree, LooksUpExactNamesOnly) {
+    const Tree::Entry entries[] = {{"Dir/File.txt", "x", false}};
+    const Tree tree(entries);
+    for (std::string_view miss : {"dir/File.txt", "Dir/file.txt", "Dir/File.txt/", "/Dir/File.txt", "Dir//File.txt"}) {
+        SCOPED_TRACE(miss);
+        EXPECT_EQ(tree.find(miss), nullptr);
+    }
+    EXPECT_NE(tree.find("Dir/File.txt"), nullptr);
+}
+
+TEST(Tree, SubtreeIsRootedAtTheDirectory) {
+    const Tree::Entry entries[] = {
+        {"web/index.html", "I", false},
+        {"web/assets/icon.svg", "S", false},
+        {"webby.txt", "no", false},
+        {"other/x", "no", false},
+    };
+    const Tree web = Tree(entries).subtree("web");
+    EXPECT_EQ(web.filePaths(), (std::vector<std::string>{"assets/icon.svg", "index.html"}));
+    EXPECT_EQ(web.find("index.html")->bytes, "I");
+    EXPECT_EQ(web.find("web"), nullptr);
+    EXPECT_TRUE(Tree(entries).subtree("webby.txt").filePaths().empty());
+}
+
+TEST(EmbeddedTree, HoldsEveryFileByteForByte) {
+    const Tree tree = Tree::fromEmbedded(fixture::tree()).subtree("fixture");
+    const std::vector<std::string> expected = {
+        "Name.txt", "bytes.bin", "empty.txt", "emptydir/.keep", "nested/deeper/note \"quoted\".txt",
+    };
+    ASSERT_EQ(tree.filePaths(), expected);
+    for (const std::string& path : expected) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(tree.find(path)->bytes, readFile(std::string(FIXTURE_DIR) + "/" + path));
+    }
+    EXPECT_EQ(tree.find("empty.txt")->bytes.size(), 0u);
+    EXPECT_EQ(tree.find("bytes.bin")->bytes.size(), 768u);
+    EXPECT_TRUE(tree.find("nested/deeper")->is_directory);
+    EXPECT_EQ(tree.find("name.txt"), nullptr);
+}
+
+}  // namespace
