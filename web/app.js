@@ -701,5 +701,10 @@
   setInterval(function () { $('clock').textContent = clockText(); }, 1000);
   if (readPref(THEMEKEY) === 'light') document.body.classList.add('light');
   setLang(lang);
-  // The offline worker's registration comes here, as the last step.
+  // The offline worker keeps the application's files for use while nothing serves them; a page
+  // opened from a file, or a browser without workers, goes without. A failed registration is
+  // tried again at the next start.
+  if ('serviceWorker' in navigator && location.protocol.indexOf('http') === 0) {
+    navigator.serviceWorker.register('sw.js').catch(function () {});
+  }
 })();
