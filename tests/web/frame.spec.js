@@ -226,8 +226,7 @@ test.describe('navigation', () => {
       const sidebar = page.locator('#sidebar');
       await page.locator('#menuBtn').click();
       await expect(sidebar).toHaveClass(/\bshow\b/);
-      // The open drawer lies over the menu button, so the second press comes from the keyboard.
-      await page.locator('#menuBtn').press('Enter');
+      await page.locator('#menuBtn').click();
       await expect(sidebar).not.toHaveClass(/\bshow\b/);
       await page.locator('#menuBtn').click();
       await expect(sidebar).toHaveClass(/\bshow\b/);

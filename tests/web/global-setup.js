@@ -9,7 +9,8 @@ const http = require('http');
 const { spawn } = require('child_process');
 
 const BASE = 'http://127.0.0.1:19743/';
-const STATE = path.join(os.tmpdir(), 'shopmora-web-tests.json');
+// Set-up and teardown run in the same runner process; the pid keeps two runs from mixing state.
+const STATE = path.join(os.tmpdir(), `shopmora-web-tests-${process.pid}.json`);
 
 function answers(url) {
   return new Promise((resolve) => {
