@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -119,7 +120,7 @@ private:
     void beginRequest() {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(kHeaderSizeLimit));
-        parser_->body_limit(boost::none);
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // no limit
         parser_->eager(true);
         if (buffer_.size() > 0) {
             parse();  // a pipelined request is already here

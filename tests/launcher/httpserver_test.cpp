@@ -1,0 +1,233 @@
+// The HTTP server over real loopback sockets: keep-alive, bad input, deadlines, closing, and the
+// port as a single-instance lock. Each test listens on a port of its own choosing (port 0).
+#include "httpserver.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "support/http_client.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using launcher::FileServer;
+using launcher::HttpServer;
+using launcher::Tree;
+using testing_support::HttpClient;
+
+const std::string kBig(4 << 20, 'x');
+const Tree::Entry kEntries[] = {
+    {"index.html", "home", false},
+    {"app.js", "let a = 1;\n", false},
+    {"big.bin", kBig, false},
+};
+
+class HttpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::error_code error;
+        server_ = HttpServer::listen("127.0.0.1", 0, error);
+        ASSERT_TRUE(server_) << error.message();
+        server_->start(files_);
+        port_ = server_->port();
+    }
+
+    const Tree tree_{kEntries};
+    const FileServer files_{tree_};
+    std::unique_ptr<HttpServer> server_;
+    std::uint16_t port_ = 0;
+};
+
+TEST_F(HttpServerTest, KeepsConnectionsAliveAndAnswersInOrder) {
+    HttpClient client(port_);
+    ASSERT_TRUE(client.connected());
+    for (int i = 0; i < 3; ++i) {
+        auto reply = client.get("/app.js");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->body, "let a = 1;\n");
+        EXPECT_EQ(reply->headers.count("connection"), 0u);
+        EXPECT_EQ(reply->headers.count("date"), 1u);
+    }
+    // Pipelined: two requests in one write, two answers in order.
+    ASSERT_TRUE(client.send("GET / HTTP/1.1\r\nHost: x\r\n\r\nHEAD /app.js HTTP/1.1\r\nHost: x\r\n\r\n"));
+    auto first = client.read();
+    auto second = client.read(10s, true);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->body, "home");
+    EXPECT_EQ(second->headers["content-length"], "11");
+    // A request with a body (ignored) keeps the connection in step.
+    ASSERT_TRUE(client.send("GET /app.js HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello"));
+    EXPECT_EQ(client.read()->status, 200);
+    ASSERT_TRUE(client.send("POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"));
+    auto post = client.read();
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->status, 405);
+    EXPECT_EQ(post->headers["allow"], "GET, HEAD");
+    EXPECT_EQ(client.get("/")->body, "home");
+}
+
+TEST_F(HttpServerTest, ClosesWhenTheClientAsks) {
+    {
+        HttpClient client(port_);
+        auto reply = client.get("/", "Connection: close\r\n");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->headers["connection"], "close");
+        EXPECT_TRUE(client.closedWithin(5s));
+    }
+    {
+        HttpClient client(port_);
+        ASSERT_TRUE(client.send("GET / HTTP/1.0\r\n\r\n"));
+        auto reply = client.read();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->body, "home");
+        EXPECT_TRUE(client.closedWithin(5s));
+    }
+    {
+        HttpClient client(port_);
+        ASSERT_TRUE(client.send("GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"));
+        auto reply = client.read();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->headers["connection"], "keep-alive");
+        EXPECT_EQ(client.get("/app.js")->status, 200);
+    }
+}
+
+TEST_F(HttpServerTest, AnswersBadInputAndKeepsServingOthers) {
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"malformed request line", "GET /app.js\r\n\r\n", 400},
+        {"garbage", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 400},
+        {"bad version", "GET / HTTP/9\r\n\r\n", 400},
+        {"space in target", "GET /a b HTTP/1.1\r\n\r\n", 400},
+        {"header without colon", "GET / HTTP/1.1\r\nHost x\r\n\r\n", 400},
+        {"bad content length", "GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
+        {"headers over the limit", "GET / HTTP/1.1\r\nX-Big: " + std::string(launcher::kHeaderSizeLimit, 'a') + "\r\n\r\n", 431},
+        {"request line over the limit", "GET /" + std::string(launcher::kHeaderSizeLimit, 'a') + " HTTP/1.1\r\n\r\n", 431},
+    };
+    HttpClient bystander(port_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpClient client(port_);
+        ASSERT_TRUE(client.send(c.request));
+        auto reply = client.read();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, c.status);
+        EXPECT_EQ(reply->headers["connection"], "close");
+        EXPECT_TRUE(client.closedWithin(5s));
+        auto other = bystander.get("/app.js");
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->status, 200);
+    }
+    // An unknown method is a well-formed request: answered, and the connection stays.
+    HttpClient client(port_);
+    ASSERT_TRUE(client.send("BREW / HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(client.read()->status, 405);
+    EXPECT_EQ(client.get("/")->status, 200);
+}
+
+TEST_F(HttpServerTest, SurvivesClientsThatVanishMidAnswer) {
+    for (int i = 0; i < 5; ++i) {
+        HttpClient client(port_);
+        ASSERT_TRUE(client.send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n"));
+        client.abort();  // reset while the 4 MiB answer is being written
+    }
+    HttpClient slow_reader(port_);
+    ASSERT_TRUE(slow_reader.send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n"));  // never read
+    HttpClient client(port_);
+    auto reply = client.get("/big.bin");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body.size(), kBig.size());
+}
+
+TEST_F(HttpServerTest, LimitsTheHeaderReadTimeOnly) {
+    // A completed request, then silence: no idle limit between requests.
+    HttpClient idle(port_);
+    ASSERT_EQ(idle.get("/")->status, 200);
+    // Silence from the start, and half a request line: both cut off after the header read limit.
+    HttpClient silent(port_);
+    HttpClient half(port_);
+    ASSERT_TRUE(half.send("GET /app.js HT"));
+    // A later request that stalls after its first bytes.
+    HttpClient stalled(port_);
+    ASSERT_EQ(stalled.get("/")->status, 200);
+    ASSERT_TRUE(stalled.send("GET /"));
+
+    // Meanwhile everyone else is served at once.
+    for (int i = 0; i < 20; ++i) {
+        HttpClient other(port_);
+        auto reply = other.get("/app.js");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+    }
+    EXPECT_FALSE(half.closedWithin(1s));
+
+    EXPECT_TRUE(half.closedWithin(10s));
+    EXPECT_TRUE(silent.closedWithin(10s));
+    EXPECT_TRUE(stalled.closedWithin(10s));
+    // The idle connection outlived them all and still answers.
+    auto reply = idle.get("/app.js");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+}
+
+TEST_F(HttpServerTest, CloseEndsEveryConnectionAndTheListener) {
+    HttpClient idle(port_);
+    ASSERT_EQ(idle.get("/")->status, 200);
+    HttpClient half(port_);
+    ASSERT_TRUE(half.send("GET / HT"));
+    HttpClient reader(port_);
+    ASSERT_TRUE(reader.send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n"));  // answer not read
+
+    auto closed = std::async(std::launch::async, [&] { server_->close(); });
+    EXPECT_EQ(closed.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(idle.closedWithin(2s));
+    EXPECT_TRUE(half.closedWithin(2s));
+    EXPECT_TRUE(reader.closedWithin(2s));
+    EXPECT_FALSE(testing_support::accepting(port_));
+    server_->close();  // a second close does nothing
+}
+
+TEST_F(HttpServerTest, WaitsForQuietBeforeReturning) {
+    auto client = std::make_unique<HttpClient>(port_);
+    ASSERT_EQ(client->get("/")->status, 200);
+    auto waited = std::async(std::launch::async, [&] { server_->waitUntilQuiet(200ms); });
+    // An open connection, even an idle one, keeps the server busy.
+    EXPECT_EQ(waited.wait_for(800ms), std::future_status::timeout);
+    EXPECT_EQ(server_->openConnections(), 1u);
+    client.reset();
+    EXPECT_EQ(waited.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(server_->openConnections(), 0u);
+}
+
+TEST(Listener, ThePortIsASingleInstanceLock) {
+    const Tree tree;
+    const FileServer files(tree);
+    std::error_code error;
+    auto first = HttpServer::listen("127.0.0.1", 0, error);
+    ASSERT_TRUE(first);
+    const std::uint16_t port = first->port();
+    first->start(files);
+
+    auto second = HttpServer::listen("127.0.0.1", port, error);
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(error);
+
+    // Connections closed by the server leave it in TIME_WAIT; listening again must still work.
+    {
+        HttpClient client(port);
+        ASSERT_TRUE(client.get("/"));
+        first->close();
+        EXPECT_TRUE(client.closedWithin(2s));
+    }
+    first.reset();
+    auto again = HttpServer::listen("127.0.0.1", port, error);
+    EXPECT_TRUE(again) << error.message();
+}
+
+}  // namespace

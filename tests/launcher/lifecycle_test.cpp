@@ -1,0 +1,294 @@
+// The real launcher executable, started with a planted fake browser (support/fake_browser.cpp):
+// serving while the window is open, gone when it closes, the second start, the fallback to the
+// desktop's URL opener, and starts that cannot open a window. Uses the fixed port 19743.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "support/http_client.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::HttpClient;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint16_t kPort = 19743;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = 15s) {
+    const auto until = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// One started launcher; killed if a test leaves it running.
+class Launcher {
+public:
+    Launcher(const std::string& binary, const std::vector<std::string>& env, const fs::path& cwd, const fs::path& output) {
+        std::vector<char*> envp;
+        std::vector<std::string> env_copy = env;
+        for (std::string& e : env_copy) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = binary;
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Launcher() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+    bool running() {
+        poll();
+        return !status_;
+    }
+    // The exit status once the process has ended within `limit`.
+    std::optional<int> exitStatus(std::chrono::milliseconds limit = 15s) {
+        eventually([&] { return !running(); }, limit);
+        return status_;
+    }
+    void kill() {
+        ::kill(pid_, SIGTERM);
+        exitStatus();
+    }
+
+private:
+    void poll() {
+        if (status_ || pid_ <= 0) return;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+struct Call {
+    std::vector<std::string> args;
+    std::string fds;
+    int fetch_status = -1;
+};
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("shopmora-lifecycle-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        for (const char* dir : {"pf86", "pf", "local", "bin", "record", "cwd"}) fs::create_directories(root_ / dir);
+        ASSERT_FALSE(testing_support::accepting(kPort)) << "port 19743 is in use: run under the port lock";
+    }
+    void TearDown() override {
+        std::ofstream(root_ / "record" / "release").put('\n');  // any fake browser still waiting ends
+        fs::remove_all(root_);
+    }
+
+    // The fake browser as candidate 1, Edge under ProgramFiles(x86).
+    fs::path plantEdge() {
+        fs::path edge = root_ / "pf86" / "Microsoft" / "Edge" / "Application" / "msedge.exe";
+        fs::create_directories(edge.parent_path());
+        fs::create_symlink(FAKE_BROWSER, edge);
+        return edge;
+    }
+    void plantUrlOpener() { fs::create_symlink(FAKE_BROWSER, root_ / "bin" / "xdg-open"); }
+
+    std::vector<std::string> environment() const {
+        return {
+            "ProgramFiles(x86)=" + (root_ / "pf86").string(),
+            "ProgramFiles=" + (root_ / "pf").string(),
+            "LOCALAPPDATA=" + (root_ / "local").string(),
+            // Only the planted programs: the machine's own browsers must not be found.
+            "PATH=" + (root_ / "bin").string(),
+            "FAKE_BROWSER_DIR=" + (root_ / "record").string(),
+        };
+    }
+    std::unique_ptr<Launcher> start(const std::string& binary = SHOPMORA_BIN) {
+        auto launcher = std::make_unique<Launcher>(binary, environment(), root_ / "cwd", root_ / "output");
+        EXPECT_TRUE(launcher->started());
+        return launcher;
+    }
+
+    // The completed records of the fake browser's starts.
+    std::vector<Call> calls() const {
+        std::vector<Call> out;
+        for (const auto& entry : fs::directory_iterator(root_ / "record")) {
+            const fs::path path = entry.path();
+            if (path.extension() != ".fetch") continue;
+            Call call;
+            fs::path base = path;
+            base.replace_extension();
+            std::istringstream args(readFile(base.string() + ".args"));
+            for (std::string line; std::getline(args, line);) call.args.push_back(line);
+            call.fds = readFile(base.string() + ".fds");
+            call.fetch_status = std::stoi(readFile(path));
+            out.push_back(std::move(call));
+        }
+        return out;
+    }
+    bool waitForCalls(std::size_t count) {
+        return eventually([&] { return calls().size() >= count; });
+    }
+    void release() { std::ofstream(root_ / "record" / "release").put('\n'); }
+
+    fs::path profile() const { return root_ / "local" / "Quorvex" / "Shopmora" / "BrowserProfile"; }
+    std::vector<std::string> windowArgs() const {
+        return {"--app=http://127.0.0.1:19743/", "--window-size=1180,760", "--window-position=120,70",
+                "--user-data-dir=" + profile().string(), "--no-first-run", "--disable-features=Translate"};
+    }
+
+    fs::path root_;
+};
+
+TEST_F(LifecycleTest, ServesWhileTheWindowIsOpenAndExitsWhenItCloses) {
+    plantEdge();
+    auto launcher = start();
+    ASSERT_TRUE(waitForCalls(1));
+    const Call window = calls().front();
+    EXPECT_EQ(window.args, windowArgs());
+    EXPECT_EQ(window.fetch_status, 200);  // the page was there when the window opened
+    EXPECT_TRUE(fs::is_directory(profile()));
+    // The browser gets the null device for its standard streams and nothing else of the launcher.
+    EXPECT_EQ(window.fds, "0 /dev/null\n1 /dev/null\n2 /dev/null\n");
+
+    HttpClient idle(kPort);
+    auto page = idle.get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->headers["content-type"], "text/html; charset=utf-8");
+    EXPECT_EQ(HttpClient(kPort).get("/index.html")->headers["location"], "./");
+    EXPECT_EQ(HttpClient(kPort).get("/web/app.js")->status, 404);
+    EXPECT_TRUE(launcher->running());
+
+    release();
+    EXPECT_EQ(launcher->exitStatus(), 0);
+    EXPECT_TRUE(idle.closedWithin(2s));  // open connections are closed, not left to finish
+    EXPECT_FALSE(testing_support::accepting(kPort));
+    EXPECT_EQ(readFile(root_ / "output"), "");  // no message, no log
+}
+
+TEST_F(LifecycleTest, SecondStartOpensAWindowAndExitsAtOnce) {
+    plantEdge();
+    auto first = start();
+    ASSERT_TRUE(waitForCalls(1));
+
+    auto second = start();
+    // It exits without waiting for its window, which is still open.
+    EXPECT_EQ(second->exitStatus(), 0);
+    ASSERT_TRUE(waitForCalls(2));
+    const std::vector<Call> both = calls();
+    EXPECT_EQ(both[0].args, windowArgs());
+    EXPECT_EQ(both[1].args, windowArgs());
+    EXPECT_EQ(both[1].fetch_status, 200);  // answered by the first instance
+
+    EXPECT_TRUE(first->running());
+    EXPECT_EQ(HttpClient(kPort).get("/")->status, 200);
+    release();
+    EXPECT_EQ(first->exitStatus(), 0);
+    EXPECT_EQ(readFile(root_ / "output"), "");
+}
+
+TEST_F(LifecycleTest, PortHeldByAnotherProgramCountsAsASecondStart) {
+    plantEdge();
+    int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int on = 1;
+    ::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 8), 0);
+
+    auto launcher = start();
+    EXPECT_EQ(launcher->exitStatus(), 0);
+    ASSERT_TRUE(waitForCalls(1));
+    EXPECT_EQ(calls().front().args, windowArgs());
+    EXPECT_TRUE(fs::is_directory(profile()));
+    ::close(holder);
+}
+
+TEST_F(LifecycleTest, BrowserThatCannotStartEndsTheRunAtOnce) {
+    // Existence is the only test: a directory of that name wins, and its start fails.
+    fs::create_directories(root_ / "pf86" / "Microsoft" / "Edge" / "Application" / "msedge.exe");
+    plantUrlOpener();  // must not be tried: no fallback after a failed start
+    auto launcher = start();
+    EXPECT_EQ(launcher->exitStatus(), 0);
+    EXPECT_TRUE(fs::is_directory(profile()));
+    EXPECT_TRUE(calls().empty());
+    EXPECT_FALSE(testing_support::accepting(kPort));
+}
+
+TEST_F(LifecycleTest, WithoutABrowserTheDesktopOpensTheUrl) {
+    plantUrlOpener();
+    auto launcher = start();
+    ASSERT_TRUE(waitForCalls(1));
+    const Call opener = calls().front();
+    EXPECT_EQ(opener.args, std::vector<std::string>{"http://127.0.0.1:19743/"});
+    EXPECT_EQ(opener.fetch_status, 200);
+    EXPECT_TRUE(fs::is_directory(profile()));
+    // The opener has ended, and the default browser may come back for more: still serving.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(launcher->running());
+    EXPECT_EQ(HttpClient(kPort).get("/")->status, 200);
+    launcher->kill();  // the product serves a quiet minute before leaving; see the next test
+}
+
+TEST_F(LifecycleTest, DefaultBrowserIsServedUntilConnectionsGoQuiet) {
+    // A build of the same launcher with a quiet time of 1.5 s instead of a minute.
+    plantUrlOpener();
+    auto launcher = start(SHOPMORA_QUICK_QUIET_BIN);
+    ASSERT_TRUE(waitForCalls(1));
+    EXPECT_EQ(calls().front().fetch_status, 200);
+
+    {
+        // While a connection is open the launcher stays, however long that is.
+        HttpClient browser(kPort);
+        ASSERT_EQ(browser.get("/")->status, 200);
+        std::this_thread::sleep_for(4s);
+        EXPECT_TRUE(launcher->running());
+        ASSERT_EQ(browser.get("/")->status, 200);
+    }
+    EXPECT_EQ(launcher->exitStatus(), 0);
+    EXPECT_FALSE(testing_support::accepting(kPort));
+    EXPECT_EQ(readFile(root_ / "output"), "");
+}
+
+TEST_F(LifecycleTest, NoBrowserAndNoUrlOpenerEndsTheRunAtOnce) {
+    auto launcher = start();
+    EXPECT_EQ(launcher->exitStatus(), 0);
+    EXPECT_TRUE(fs::is_directory(profile()));
+    EXPECT_FALSE(testing_support::accepting(kPort));
+}
+
+}  // namespace
