@@ -458,6 +458,41 @@
       '</div>';
   }
 
+  // The catalogue table of the products, stock and expiry pages; its buttons find their product
+  // by the escaped `data-id`.
+  function productTable(rows) {
+    const head = ['image', 'name', 'category', 'code', 'stock', 'price', 'expiryDate', 'action']
+      .map(function (k) { return '<th>' + esc(tr(k)) + '</th>'; }).join('');
+    const body = rows.map(function (p) {
+      const id = esc(p.id);
+      return '<tr><td><img class="thumb" src="' + esc(p.image) + '"></td>' +
+        '<td><b>' + esc(productName(p)) + '</b><small>' + esc(p.company) + '</small></td>' +
+        '<td>' + esc(catName(p.category)) + '</td>' +
+        '<td>' + esc(p.code) + '</td>' +
+        '<td><span class="status ' + (isLow(p) ? 'low' : 'ok') + '">' + esc(p.qty) + ' ' + esc(p.unit) + '</span></td>' +
+        '<td>' + esc(money(p.sell)) + '</td>' +
+        '<td>' + esc(p.expiry || '\u2014') + '</td>' +
+        '<td><button class="ghost editp" data-id="' + id + '">' + esc(tr('edit')) + '</button> ' +
+        '<button class="danger delp" data-id="' + id + '">' + esc(tr('delete')) + '</button></td></tr>';
+    }).join('');
+    return '<div class="tablewrap"><table><thead><tr>' + head + '</tr></thead><tbody>' + body +
+      '</tbody></table></div>';
+  }
+
+  // One `option` per category, in table order, with `selected` on `current`. A value that is not
+  // a category key (possible only through a restored file) gets an option of its own, so that
+  // saving the editor does not quietly turn it into the first category.
+  function categoryOptions(current) {
+    const keys = Object.keys(cats);
+    const opts = keys.map(function (k) {
+      return '<option value="' + k + '"' + (k === current ? ' selected' : '') + '>' + esc(catName(k)) + '</option>';
+    });
+    if (keys.indexOf(current) < 0) {
+      opts.push('<option value="' + esc(current) + '" selected>' + esc(catName(current)) + '</option>');
+    }
+    return opts.join('');
+  }
+
   function salesTable(rows) {
     const head = ['date', 'customer', 'product', 'qty', 'total', 'due']
       .map(function (k) { return '<th>' + esc(tr(k)) + '</th>'; }).join('');
@@ -531,15 +566,25 @@
   }
 
   function products() {
-    return pageHead(tr('products'), bx('ছবিসহ সকল মুদি পণ্য', 'All grocery products with images'));
+    const add = '<button class="primary" id="addProduct">\uFF0B ' + esc(tr('addProduct')) + '</button>';
+    const filter = '<option value="">' + esc(tr('all')) + '</option>' + Object.keys(cats).map(function (k) {
+      return '<option value="' + k + '">' + esc(catName(k)) + '</option>';
+    }).join('');
+    return pageHead(tr('products'), bx('ছবিসহ সকল মুদি পণ্য', 'All grocery products with images'), add) +
+      '<div class="panel"><div class="toolbar">' +
+      '<input class="search" id="productSearch" placeholder="' + esc(tr('search')) + '">' +
+      '<select class="search" id="catFilter">' + filter + '</select>' +
+      '</div><div id="productTable">' + productTable(db.products) + '</div></div>';
   }
 
   function stock() {
-    return pageHead(tr('stock'), bx('বর্তমান পণ্য স্টক ও কম স্টক', 'Current inventory and low-stock status'));
+    return pageHead(tr('stock'), bx('বর্তমান পণ্য স্টক ও কম স্টক', 'Current inventory and low-stock status')) +
+      '<div class="panel">' + productTable(db.products) + '</div>';
   }
 
   function expiry() {
-    return pageHead(tr('expiry'), bx('আগামী ১২০ দিনের মধ্যে মেয়াদ শেষ হবে এমন পণ্য', 'Products expiring within the next 120 days'));
+    return pageHead(tr('expiry'), bx('আগামী ১২০ দিনের মধ্যে মেয়াদ শেষ হবে এমন পণ্য', 'Products expiring within the next 120 days')) +
+      '<div class="panel">' + productTable(expiring()) + '</div>';
   }
 
   function sales() {
@@ -577,11 +622,26 @@
   }
 
   function backup() {
-    return pageHead(tr('backup'), bx('আপনার লোকাল ব্যবসার ডেটার নিরাপত্তা কপি', 'Backup your local business data'));
+    return pageHead(tr('backup'), bx('আপনার লোকাল ব্যবসার ডেটার নিরাপত্তা কপি', 'Backup your local business data')) +
+      '<div class="panel"><div class="toolbar">' +
+      '<button class="primary" id="backupBtn">' + esc(tr('downloadBackup')) + '</button>' +
+      '<label class="ghost filelabel">' + esc(tr('restore')) +
+      '<input type="file" id="restoreFile" accept="application/json"></label>' +
+      '</div><div class="notice">' +
+      esc(bx('ব্যাকআপ ফাইল আপনার কম্পিউটারে ডাউনলোড হবে।', 'Backup file downloads to your computer.')) +
+      '</div></div>';
   }
 
   function settings() {
-    return pageHead(tr('settings'), bx('দোকানের তথ্য', 'Shop information'));
+    const s = db.settings;
+    const field = function (key, id) {
+      return '<div class="field"><label for="' + id + '">' + esc(tr(key)) + '</label>' +
+        '<input id="' + id + '" value="' + esc(s[key]) + '"></div>';
+    };
+    return pageHead(tr('settings'), bx('দোকানের তথ্য', 'Shop information')) +
+      '<div class="panel"><div class="formgrid">' +
+      field('shop', 'setShop') + field('phone', 'setPhone') + field('address', 'setAddress') +
+      '</div><button class="primary" id="saveSettings">' + esc(tr('save')) + '</button></div>';
   }
 
   const builders = {
@@ -630,6 +690,17 @@
   // The controls that pages draw, wired after every draw.
   function bindPage() {
     bindAll('[data-addsimple]', 'click', function (el) { simpleModal(el.getAttribute('data-addsimple')); });
+    bindAll('#addProduct', 'click', function () { productModal(); });
+    bindAll('.editp', 'click', function (el) {
+      const p = findProduct(el.getAttribute('data-id'));
+      if (p) productModal(p);
+    });
+    bindAll('.delp', 'click', function (el) { deleteProduct(el.getAttribute('data-id')); });
+    bindAll('#productSearch', 'input', filterProducts);
+    bindAll('#catFilter', 'change', filterProducts);
+    bindAll('#backupBtn', 'click', function () { downloadBackup(); });
+    bindAll('#restoreFile', 'change', function (el, e) { restoreBackup(e); });
+    bindAll('#saveSettings', 'click', function () { saveSettings(); });
   }
 
   // One dialog at a time; it closes only through its own controls.
@@ -668,6 +739,199 @@
       closeModal();
       render();
     };
+  }
+
+  // A product's id as the text its buttons carry in `data-id` (absent ids draw as empty).
+  function idText(v) {
+    return v == null ? '' : String(v);
+  }
+
+  function findProduct(id) {
+    return db.products.find(function (p) { return idText(p.id) === id; });
+  }
+
+  // Redraws only the table, so the search box keeps its text and focus.
+  function filterProducts() {
+    const text = $('productSearch').value.toLowerCase();
+    const cat = $('catFilter').value;
+    const rows = db.products.filter(function (p) {
+      return (cat === '' || p.category === cat) &&
+        [p.nameBn, p.nameEn, p.company, p.code].join(' ').toLowerCase().indexOf(text) >= 0;
+    });
+    $('productTable').innerHTML = productTable(rows);
+    bindPage();
+  }
+
+  function deleteProduct(id) {
+    if (!confirm('Delete product?')) return;
+    const saved = commit(function () {
+      db.products = db.products.filter(function (p) { return idText(p.id) !== id; });
+    });
+    if (!saved) return;
+    renderNav();
+    render();
+  }
+
+  // The product editor, for `p` or for a new product. Nothing is copied into the record before a
+  // save; the platform's form checks (both names required, whole steps from each number's
+  // initial value) are the only ones.
+  function productModal(p) {
+    const rec = p || {
+      id: 'P' + Date.now(), category: 'grocery', nameBn: '', nameEn: '', company: '', code: '', unit: 'পিস',
+      qty: 0, min: 10, buy: 0, sell: 0, expiry: '', image: 'assets/biscuit.svg', note: ''
+    };
+    const named = rec.nameBn != null && rec.nameBn !== '';
+    const shownMin = rec.min === 0 || rec.min === '' || rec.min == null ? 10 : rec.min;
+    const label = function (id, text) {
+      return '<label for="' + id + '">' + esc(text) + '</label>';
+    };
+    const input = function (text, id, type, value, required) {
+      return label(id, text) + '<input id="' + id + '" type="' + type + '" value="' + esc(value) + '"' +
+        (required ? ' required' : '') + '>';
+    };
+    const grid = [
+      input('বাংলা নাম', 'pbn', 'text', rec.nameBn, true),
+      input('English Name', 'pen', 'text', rec.nameEn, true),
+      label('pcat', tr('category')) + '<select id="pcat">' + categoryOptions(rec.category) + '</select>',
+      input(tr('company'), 'pcompany', 'text', rec.company),
+      input(tr('code'), 'pcode', 'text', rec.code),
+      input(tr('unit'), 'punit', 'text', rec.unit),
+      input(tr('qty'), 'pqty', 'number', rec.qty),
+      input(tr('minStock'), 'pmin', 'number', shownMin),
+      input(tr('buy'), 'pbuy', 'number', rec.buy),
+      input(tr('price'), 'psell', 'number', rec.sell),
+      input(tr('expiryDate'), 'pexp', 'date', rec.expiry),
+      input(tr('note'), 'pnote', 'text', rec.note),
+      label('pimg', tr('image')) + '<input id="pimg" type="file" accept="image/*">' +
+        '<img id="imgprev" class="previewimg" src="' + esc(rec.image) + '">'
+    ].map(function (f) { return '<div class="field">' + f + '</div>'; }).join('');
+    modal('<div class="modalhead"><h3>' + esc(tr(named ? 'edit' : 'addProduct')) + '</h3>' +
+      '<button class="close">\u00D7</button></div>' +
+      '<form id="productForm"><div class="formgrid">' + grid + '</div>' +
+      '<div class="toolbar" style="margin-top:14px">' +
+      '<button type="submit" class="primary">' + esc(tr('save')) + '</button>' +
+      '<button type="button" class="ghost close2">' + esc(tr('cancel')) + '</button>' +
+      '</div></form>');
+
+    let picture = rec.image;
+    const preview = $('imgprev');
+    $('pimg').onchange = function () {
+      const file = this.files && this.files[0];
+      if (!file) return;
+      const reader = new FileReader();
+      reader.onload = function () {
+        // The dialog may have been closed, or replaced by another, while the file was read.
+        if (!preview.isConnected) return;
+        picture = reader.result;
+        preview.src = picture;
+      };
+      reader.readAsDataURL(file);
+    };
+    document.querySelector('#productForm .close2').onclick = closeModal;
+    $('productForm').onsubmit = function (e) {
+      e.preventDefault();
+      const text = function (id) { return $(id).value; };
+      const number = function (id) { return Number($(id).value); }; // an emptied input gives 0
+      const saved = commit(function () {
+        rec.nameBn = text('pbn');
+        rec.nameEn = text('pen');
+        rec.category = text('pcat');
+        rec.company = text('pcompany');
+        rec.code = text('pcode');
+        rec.unit = text('punit');
+        rec.qty = number('pqty');
+        rec.min = number('pmin');
+        rec.buy = number('pbuy');
+        rec.sell = number('psell');
+        rec.expiry = text('pexp');
+        rec.note = text('pnote');
+        rec.image = picture;
+        // Looked up by id, not by object: after a refused save the catalogue holds copies.
+        const at = db.products.findIndex(function (q) { return idText(q.id) === idText(rec.id); });
+        if (at >= 0) db.products[at] = rec; else db.products.push(rec);
+      });
+      // A refused save leaves the dialog open with what was typed, the data as it was.
+      if (!saved) return;
+      closeModal();
+      renderNav();
+      render();
+    };
+  }
+
+  // Writes the record as indented JSON and hands it to the browser as a download; nothing is
+  // stored and nothing in the record changes.
+  function downloadBackup() {
+    const file = new Blob([JSON.stringify(db, null, 2)], { type: 'application/json' });
+    const url = URL.createObjectURL(file);
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = 'Vantri-Grocery-Backup-' + today() + '.json';
+    link.click();
+    URL.revokeObjectURL(url);
+  }
+
+  function isRecord(v) {
+    return v !== null && typeof v === 'object' && !Array.isArray(v);
+  }
+
+  // The value of a backup file as business data. It must be a record whose lists are lists of
+  // records and whose settings are a record; anything else throws. Members it lacks are filled
+  // from the sample set at once, exactly as the next start would fill them, so that no page is
+  // left unable to draw.
+  function restoredRecord(value) {
+    if (!isRecord(value)) throw new TypeError('a backup holds one record');
+    Object.keys(value).forEach(function (k) {
+      if (!fitsMember(k, value[k]) || (LISTS.indexOf(k) >= 0 && !value[k].every(isRecord))) {
+        throw new TypeError('unusable member ' + k);
+      }
+    });
+    const merged = clone(SAMPLE);
+    Object.keys(value).forEach(function (k) {
+      Object.defineProperty(merged, k, { value: value[k], writable: true, enumerable: true, configurable: true });
+    });
+    return merged;
+  }
+
+  function restoreBackup(event) {
+    const file = event.target.files && event.target.files[0];
+    if (!file) return;
+    const reader = new FileReader();
+    reader.onload = function () { applyBackup(reader.result); };
+    reader.onerror = function () { refuseBackup(); };
+    reader.readAsText(file, 'UTF-8');
+  }
+
+  // Replaces the whole record with the file's, as one step. Every page is built once before
+  // anything is written, so a record that some page cannot draw is refused with the data
+  // untouched, in memory and in storage.
+  function applyBackup(text) {
+    let saved;
+    try {
+      saved = commit(function () {
+        db = restoredRecord(JSON.parse(text));
+        Object.keys(builders).forEach(function (k) { builders[k](); });
+        renderNav();
+        render();
+      });
+    } catch (e) {
+      refuseBackup();
+      return;
+    }
+    // A refused write has already been reported and the previous data drawn again.
+    if (saved) alert('Backup restored');
+  }
+
+  // Draws again (a fresh file input, so the same file can be chosen again) and reports.
+  function refuseBackup() {
+    renderNav();
+    render();
+    alert('Invalid backup file');
+  }
+
+  // Only the three fields are kept. The page already shows what was typed, so it is not redrawn.
+  function saveSettings() {
+    const next = { shop: $('setShop').value, phone: $('setPhone').value, address: $('setAddress').value };
+    if (commit(function () { db.settings = next; })) alert('Saved');
   }
 
   function setLang(v) {

@@ -1,0 +1,309 @@
+// Backup download, restore from a file, and the shop settings.
+const fs = require('fs');
+const path = require('path');
+const { test, expect } = require('@playwright/test');
+const {
+  HOSTILE, openApp, readDB, readStorage, fixClock, product, goTo, tableRows, statCards, pwned, answerDialogs,
+} = require('./helpers');
+
+const NOON = '2026-06-01T10:00:00Z';
+const PNG = fs.readFileSync(path.join(__dirname, 'fixtures', 'tiny.png'));
+const PNG_URL = `data:image/png;base64,${PNG.toString('base64')}`;
+const MEMBERS = ['products', 'sales', 'purchases', 'customers', 'suppliers', 'expenses', 'settings'];
+
+// A shop's data with what a backup must carry intact: Bengali text, a picture, a fraction, texts
+// that JSON has to escape, an unknown member and an unknown field.
+function shopData() {
+  return {
+    products: [
+      product({ id: 'PA', nameBn: 'আতপ চাল', nameEn: 'Atop Rice', image: PNG_URL, sell: 72.5, shelf: 'A3' }),
+      product({ id: 'PS', nameBn: 'দই', nameEn: 'Yogurt', expiry: '2026-06-20', note: 'line\nbreak "quoted" back\\slash \u0001' }),
+    ],
+    sales: [{ id: 'S1', date: '2026-05-31', customer: 'করিম', product: 'দই', qty: 2, total: 120, paid: 100 }],
+    purchases: [],
+    customers: [{ id: 'C1', date: '2026-05-30', name: 'রহিম', phone: '017', area: 'হাট', due: -100 }],
+    suppliers: [{ id: 'S2', name: 'ডিলার', phone: '018', due: 0 }],
+    expenses: [{ id: 'E1', date: '2026-05-29', category: 'ভাড়া', note: '', amount: 5000 }],
+    settings: { shop: 'আমার দোকান', phone: '01700000000', address: 'ঢাকা' },
+    ledger: { opened: '2020-01-01', pages: [1, 2, 3] },
+  };
+}
+
+async function download(page) {
+  const [file] = await Promise.all([page.waitForEvent('download'), page.locator('#backupBtn').click()]);
+  return { name: file.suggestedFilename(), text: fs.readFileSync(await file.path(), 'utf8') };
+}
+
+async function restore(page, name, content) {
+  const buffer = Buffer.isBuffer(content) ? content : Buffer.from(content, 'utf8');
+  await page.locator('#restoreFile').setInputFiles({ name, mimeType: 'application/json', buffer });
+}
+
+// Records each object URL made from a file and whether it was released.
+async function watchObjectURLs(page) {
+  await page.addInitScript(() => {
+    const made = [];
+    window.__objectURLs = made;
+    const create = URL.createObjectURL.bind(URL);
+    const revoke = URL.revokeObjectURL.bind(URL);
+    URL.createObjectURL = (blob) => {
+      const url = create(blob);
+      made.push({ url, type: blob.type, revoked: false });
+      return url;
+    };
+    URL.revokeObjectURL = (url) => {
+      made.filter((m) => m.url === url).forEach((m) => { m.revoked = true; });
+      revoke(url);
+    };
+  });
+}
+
+test.describe('download', () => {
+  test.use({ timezoneId: 'Asia/Dhaka' });
+
+  test('the whole record as two-space JSON, named by the UTC date, with nothing written', async ({ page }) => {
+    // 02:30 on 2 June in Dhaka is still 1 June in UTC.
+    await fixClock(page, '2026-06-01T20:30:00Z');
+    await watchObjectURLs(page);
+    const data = shopData();
+    await openApp(page, { db: data });
+    const before = await readStorage(page);
+    await goTo(page, 'backup');
+    const file = await download(page);
+
+    expect(file.name).toBe('Vantri-Grocery-Backup-2026-06-01.json');
+    expect(file.text).toBe(JSON.stringify(data, null, 2));
+    expect(file.text).toContain('"nameBn": "আতপ চাল"'); // Bengali as its own characters
+    expect(file.text).toContain('"purchases": [],\n');
+    expect(file.text.endsWith('}')).toBe(true);
+    expect(await page.evaluate(() => window.__objectURLs.map((m) => [m.type, m.revoked]))).toEqual([['application/json', true]]);
+    expect(await readStorage(page)).toEqual(before);
+  });
+
+  test('a first start downloads the sample set without storing it', async ({ page }) => {
+    await fixClock(page, NOON);
+    await openApp(page);
+    await goTo(page, 'backup');
+    const data = JSON.parse((await download(page)).text);
+    expect(Object.keys(data)).toEqual(MEMBERS);
+    expect(data.products).toHaveLength(13);
+    expect(data.sales.map((s) => s.date)).toEqual(['2026-06-01', '2026-06-01', '2026-06-01']);
+    expect(await readDB(page)).toBeNull();
+  });
+});
+
+test.describe('restore', () => {
+  test.beforeEach(async ({ page }) => {
+    await fixClock(page, NOON);
+  });
+
+  test('a backup restored into a fresh profile gives back every member, pictures and Bengali included', async ({ page, browser, baseURL }) => {
+    // Made in one profile: the stored shop plus a product added with a picture through the editor.
+    await openApp(page, { lang: 'en', db: shopData() });
+    await goTo(page, 'products');
+    await page.locator('#addProduct').click();
+    await page.locator('#pbn').fill('মধু');
+    await page.locator('#pen').fill('Honey');
+    await page.locator('#pimg').setInputFiles({ name: 'honey.png', mimeType: 'image/png', buffer: PNG });
+    await expect(page.locator('#imgprev')).toHaveAttribute('src', PNG_URL);
+    await page.locator('#productForm button[type="submit"]').click();
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    const original = await readDB(page);
+    await goTo(page, 'backup');
+    const file = await download(page);
+
+    // Restored in another profile on its first start.
+    const context = await browser.newContext({ baseURL, timezoneId: 'UTC' });
+    const fresh = await context.newPage();
+    await fixClock(fresh, NOON);
+    await openApp(fresh);
+    await expect(fresh.locator('#nav .badge')).toHaveCount(0);
+    await goTo(fresh, 'backup');
+    const dialogs = answerDialogs(fresh);
+    const input = await fresh.locator('#restoreFile').elementHandle();
+    await restore(fresh, file.name, file.text);
+    await expect.poll(() => dialogs.messages).toEqual(['Backup restored']);
+
+    const restored = await readDB(fresh);
+    expect(Object.keys(restored)).toEqual(Object.keys(original));
+    for (const member of Object.keys(original)) expect(restored[member], member).toEqual(original[member]);
+    expect(restored.products[2].image).toBe(PNG_URL);
+    // Navigation and page drawn again: the badge of the restored data, a fresh file input.
+    await expect(fresh.locator('#nav .badge')).toHaveText('1');
+    await expect(fresh.locator('#nav .navbtn.active')).toHaveAttribute('data-page', 'backup');
+    expect(await input.evaluate((el) => el.isConnected)).toBe(false);
+    await goTo(fresh, 'products');
+    await expect(fresh.locator('#productTable tbody tr b')).toHaveText(['আতপ চাল', 'দই', 'মধু']);
+    await expect(fresh.locator('#productTable img.thumb').last()).toHaveAttribute('src', PNG_URL);
+    await context.close();
+  });
+
+  test('files that cannot serve as the shop\'s data are refused with nothing changed', async ({ page }) => {
+    const data = shopData();
+    await openApp(page, { lang: 'en', db: data });
+    const before = await readStorage(page);
+    const cardsBefore = await statCards(page);
+    const whole = JSON.stringify(data);
+    const refused = [
+      ['notes.txt', 'these are not the shop\'s data'],
+      ['empty.json', ''],
+      ['cut.json', whole.slice(0, whole.length / 2)],
+      ['list.json', JSON.stringify([data])],
+      ['null.json', 'null'],
+      ['number.json', '42'],
+      ['text.json', '"backup"'],
+      ['true.json', 'true'],
+      ['products.json', JSON.stringify({ ...data, products: { 0: data.products[0] } })],
+      ['sales.json', JSON.stringify({ ...data, sales: 'none' })],
+      ['holes.json', JSON.stringify({ ...data, customers: [data.customers[0], null] })],
+      ['nested.json', JSON.stringify({ ...data, expenses: [[1, 2]] })],
+      ['settings.json', JSON.stringify({ ...data, settings: ['shop'] })],
+      ['settings-null.json', JSON.stringify({ ...data, settings: null })],
+      // A record of the right shape holding a name that no page can turn into text.
+      ['unprintable.json', JSON.stringify({ ...data, products: [product({ nameEn: { toString: 0 } })] })],
+    ];
+    await goTo(page, 'backup');
+    const dialogs = answerDialogs(page);
+    for (const [name, text] of refused) {
+      await test.step(name, async () => {
+        const count = dialogs.messages.length;
+        await restore(page, name, text); // each time into the freshly drawn file input
+        await expect.poll(() => dialogs.messages.slice(count)).toEqual(['Invalid backup file']);
+        expect(await readStorage(page)).toEqual(before);
+        await expect(page.locator('#main h2')).toHaveText('Backup');
+      });
+    }
+    // In memory too: every page still shows the data as it was.
+    await goTo(page, 'dashboard');
+    expect(await statCards(page)).toEqual(cardsBefore);
+    await goTo(page, 'products');
+    await expect(page.locator('#productTable tbody tr b')).toHaveText(['Atop Rice', 'Yogurt']);
+    await goTo(page, 'settings');
+    await expect(page.locator('#setShop')).toHaveValue('আমার দোকান');
+  });
+
+  test('a record lacking members is filled from the sample set at once, as the next start would', async ({ page }) => {
+    await openApp(page, { lang: 'en', db: shopData() });
+    await goTo(page, 'backup');
+    const dialogs = answerDialogs(page);
+    const partial = { extra: 'kept', products: [product({ id: 'PQ', nameEn: 'Quinoa' })] };
+    await restore(page, 'partial.json', JSON.stringify(partial));
+    await expect.poll(() => dialogs.messages).toEqual(['Backup restored']);
+
+    const stored = await readDB(page);
+    expect(Object.keys(stored)).toEqual([...MEMBERS, 'extra']);
+    expect(stored.products).toEqual(partial.products);
+    expect(stored.extra).toBe('kept');
+    expect(stored.sales.map((s) => [s.id, s.date])).toEqual(
+      [['INV-0012', '2026-06-01'], ['INV-0011', '2026-06-01'], ['INV-0010', '2026-06-01']]);
+    expect(stored.settings).toEqual({ shop: 'Vantri Grocery Shop', phone: '01XXXXXXXXX', address: 'Bangladesh' });
+    expect(stored.expenses).toHaveLength(3);
+
+    // Every page draws, now and after a restart, and the restart reads the same record.
+    const keys = await page.locator('#nav .navbtn').evaluateAll((bs) => bs.map((b) => b.dataset.page));
+    const titles = [];
+    for (const key of keys) {
+      await goTo(page, key);
+      titles.push(await page.locator('#main h2').textContent());
+    }
+    expect(titles).toEqual(['Dashboard', 'Products & Images', 'Stock', 'Purchases', 'Sales / POS', 'Customers',
+      'Suppliers', 'Due Accounts', 'Expiry Alerts', 'Expenses', 'Reports', 'Backup', 'Settings']);
+    await page.reload();
+    await goTo(page, 'expenses');
+    expect(await tableRows(page.locator('#main'))).toHaveLength(3);
+    await goTo(page, 'settings');
+    await expect(page.locator('#setShop')).toHaveValue('Vantri Grocery Shop');
+    expect(await readDB(page)).toEqual(stored);
+    expect(dialogs.messages).toEqual(['Backup restored']);
+  });
+
+  test('the same file chosen again restores again; a byte-order mark is no obstacle', async ({ page }) => {
+    const data = shopData();
+    const file = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(JSON.stringify(data, null, 2), 'utf8')]);
+    await openApp(page, { lang: 'en' });
+    await goTo(page, 'backup');
+    const dialogs = answerDialogs(page);
+    await restore(page, 'shop.json', file);
+    await expect.poll(() => dialogs.messages).toEqual(['Backup restored']);
+    expect(await readDB(page)).toEqual(data);
+
+    await goTo(page, 'settings');
+    await page.locator('#setShop').fill('Changed');
+    await page.locator('#saveSettings').click();
+    await expect.poll(() => dialogs.messages).toEqual(['Backup restored', 'Saved']);
+    await goTo(page, 'backup');
+    await restore(page, 'notes.txt', 'oops');
+    await expect.poll(() => dialogs.messages).toHaveLength(3);
+    await restore(page, 'shop.json', file);
+    await restore(page, 'shop.json', file);
+    await expect.poll(() => dialogs.messages).toEqual(
+      ['Backup restored', 'Saved', 'Invalid backup file', 'Backup restored', 'Backup restored']);
+    expect(await readDB(page)).toEqual(data);
+  });
+
+  test('a file too large for storage leaves the data as it was', async ({ page }) => {
+    const data = shopData();
+    await openApp(page, { lang: 'en', db: data });
+    const before = await readStorage(page);
+    await goTo(page, 'backup');
+    const dialogs = answerDialogs(page);
+    const huge = { ...data, products: [product({ id: 'PH', nameEn: 'Huge', note: 'x'.repeat(5300000) })] };
+    await restore(page, 'huge.json', JSON.stringify(huge));
+    await expect.poll(() => dialogs.messages).toHaveLength(1);
+    expect(dialogs.messages[0]).toMatch(/not saved/i);
+    expect(await readStorage(page)).toEqual(before);
+    await goTo(page, 'products');
+    await expect(page.locator('#productTable tbody tr b')).toHaveText(['Atop Rice', 'Yogurt']);
+  });
+});
+
+test.describe('settings', () => {
+  test.beforeEach(async ({ page }) => {
+    await fixClock(page, NOON);
+  });
+
+  test('saves the three fields as typed, an empty shop name included, and drops any others', async ({ page }) => {
+    const data = shopData();
+    data.settings.currency = 'BDT';
+    await openApp(page, { lang: 'en', db: data });
+    await goTo(page, 'settings');
+    await expect(page.locator('#main .field label')).toHaveText(['Shop Name', 'Phone', 'Address']);
+    await expect(page.locator('#setShop')).toHaveValue('আমার দোকান');
+    await expect(page.locator('#setPhone')).toHaveValue('01700000000');
+    await expect(page.locator('#setAddress')).toHaveValue('ঢাকা');
+    const dialogs = answerDialogs(page);
+
+    // Enter saves nothing: the fields are not in a form.
+    await page.locator('#setShop').fill('');
+    await page.locator('#setShop').press('Enter');
+    await page.locator('#setAddress').fill('  চট্টগ্রাম ');
+    const marker = await page.locator('#setShop').elementHandle();
+    await page.locator('#saveSettings').click();
+    await expect.poll(() => dialogs.messages).toEqual(['Saved']);
+
+    const stored = await readDB(page);
+    expect(stored.settings).toEqual({ shop: '', phone: '01700000000', address: '  চট্টগ্রাম ' });
+    const { settings, ...rest } = data;
+    expect(stored).toMatchObject(rest);
+    expect(await marker.evaluate((el) => el.isConnected)).toBe(true); // not redrawn
+  });
+
+  test('hostile settings come back as typed after a restart', async ({ page }) => {
+    await openApp(page, { lang: 'en' });
+    await goTo(page, 'settings');
+    const dialogs = answerDialogs(page);
+    const [shop, phone, address] = HOSTILE.slice(1, 4);
+    await page.locator('#setShop').fill(shop);
+    await page.locator('#setPhone').fill(phone);
+    await page.locator('#setAddress').fill(address);
+    await page.locator('#saveSettings').click();
+    await expect.poll(() => dialogs.messages).toEqual(['Saved']);
+    await page.reload();
+    await goTo(page, 'settings');
+    await expect(page.locator('#setShop')).toHaveValue(shop);
+    await expect(page.locator('#setPhone')).toHaveValue(phone);
+    await expect(page.locator('#setAddress')).toHaveValue(address);
+    expect(await pwned(page)).toBe(false);
+    expect((await readDB(page)).settings).toEqual({ shop, phone, address });
+  });
+});
