@@ -9,8 +9,9 @@ const http = require('http');
 const { spawn } = require('child_process');
 
 const BASE = 'http://127.0.0.1:19743/';
-// Set-up and teardown run in the same runner process; the pid keeps two runs from mixing state.
-const STATE = path.join(os.tmpdir(), `shopmora-web-tests-${process.pid}.json`);
+// One fixed place, so that a test that stops and restarts the launcher (from the worker process)
+// and the final teardown (in the runner) find the same state. Runs are serialised by the port lock.
+const STATE = path.join(os.tmpdir(), 'shopmora-web-tests.json');
 
 function answers(url) {
   return new Promise((resolve) => {
