@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both start by installing
 # whatever is missing (scripts/setup.sh), so a fresh Debian machine needs nothing else.
-.PHONY: setup build build-linux build-windows run test clean
+.PHONY: setup build build-linux build-windows run test bench clean
 
 JOBS ?= $(shell nproc)
 
@@ -24,6 +24,13 @@ run: build-linux
 
 test: build
 	@scripts/test.sh
+
+# Load comparison with lighttpd and nginx (installs them and wrk first); see bench/run.sh.
+bench:
+	@scripts/setup.sh bench
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux -j $(JOBS) --target shopmora shopmora-bench-server shopmora-probe fake_browser
+	bench/run.sh
 
 clean:
 	rm -rf build build-windows

@@ -16,6 +16,11 @@ debs=(
   nodejs
 )
 
+# `scripts/setup.sh bench` adds what `make bench` loads and compares the launcher with.
+if [[ "${1:-}" == bench ]]; then
+  debs+=(lighttpd nginx wrk)
+fi
+
 missing=()
 for p in "${debs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
