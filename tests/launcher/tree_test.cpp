@@ -71,7 +71,7 @@ TEST(Tree, SubtreeIsRootedAtTheDirectory) {
 TEST(EmbeddedTree, HoldsEveryFileByteForByte) {
     const Tree tree = Tree::fromEmbedded(fixture::tree()).subtree("fixture");
     const std::vector<std::string> expected = {
-        "Name.txt", "bytes.bin", "empty.txt", "emptydir/.keep", "nested/deeper/note \"quoted\".txt",
+        "Name.txt", "bytes.bin", "empty.txt", "emptydir/.keep", "nested/deeper/note with spaces.txt",
     };
     ASSERT_EQ(tree.filePaths(), expected);
     for (const std::string& path : expected) {
