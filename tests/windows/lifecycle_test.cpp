@@ -1,7 +1,8 @@
 // The whole lifecycle of the real shopmora.exe on Windows (run under Wine): each test plants fake
 // browsers (fake_browser.exe copied under a browser's name) in a sandbox that stands for the
 // program folders and the user's LOCALAPPDATA, starts the launcher with an environment that points
-// there, and watches what it starts, what it answers on 127.0.0.1:19743 and how it ends.
+// there, and watches what it starts, what it answers on 127.0.0.1:19743 and how it ends. The
+// executable's own make-up (windowed, static, stripped, icon and version) is checked at the end.
 //
 // The programs come from the environment (paths in the build machine's form are fine):
 //   SHOPMORA_EXE                  the product
@@ -662,6 +663,113 @@ TEST_F(Lifecycle, WithoutABrowserTheDefaultBrowserGetsTheAddressThroughTheUrlHan
     if (handler) CloseHandle(handler);
     EXPECT_TRUE(portIsFree());
     EXPECT_EQ(browsers().size(), 1u);
+}
+
+// --- the executable itself ------------------------------------------------------------------
+
+// Reads a field of the PE image: the headers are checked before anything is read through them.
+struct PeImage {
+    std::string bytes;
+    const IMAGE_NT_HEADERS64* nt = nullptr;
+
+    explicit PeImage(const std::string& path) : bytes(readFile(path)) {
+        if (bytes.size() < sizeof(IMAGE_DOS_HEADER)) return;
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(bytes.data());
+        if (dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew <= 0 ||
+            bytes.size() < static_cast<std::size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS64)) {
+            return;
+        }
+        nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(bytes.data() + dos->e_lfanew);
+        if (nt->Signature != IMAGE_NT_SIGNATURE) nt = nullptr;
+    }
+
+    // The file offset of a relative virtual address, or 0.
+    std::size_t offsetOf(DWORD rva) const {
+        // The section table follows the optional header (what IMAGE_FIRST_SECTION computes).
+        const auto* section = reinterpret_cast<const IMAGE_SECTION_HEADER*>(
+            reinterpret_cast<const char*>(&nt->OptionalHeader) + nt->FileHeader.SizeOfOptionalHeader);
+        for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+            if (rva >= section->VirtualAddress && rva < section->VirtualAddress + section->SizeOfRawData) {
+                return section->PointerToRawData + (rva - section->VirtualAddress);
+            }
+        }
+        return 0;
+    }
+
+    std::vector<std::string> importedLibraries() const {
+        std::vector<std::string> out;
+        const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        std::size_t offset = offsetOf(directory.VirtualAddress);
+        while (offset != 0 && offset + sizeof(IMAGE_IMPORT_DESCRIPTOR) <= bytes.size()) {
+            const auto* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(bytes.data() + offset);
+            if (import->Name == 0) break;
+            const std::size_t name = offsetOf(import->Name);
+            if (name == 0 || name >= bytes.size()) break;
+            out.emplace_back(bytes.c_str() + name);
+            offset += sizeof(IMAGE_IMPORT_DESCRIPTOR);
+        }
+        return out;
+    }
+};
+
+std::string versionString(const std::string& path, const wchar_t* name) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(widen(path).c_str(), &ignored);
+    if (size == 0) return "<no version information>";
+    std::vector<unsigned char> data(size);
+    if (!GetFileVersionInfoW(widen(path).c_str(), 0, size, data.data())) return "<unreadable>";
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) || !value) return "<absent>";
+    return narrow(std::wstring(value, length > 0 ? length - 1 : 0));
+}
+
+TEST(Executable, IsAWindowedProgramThatNeedsOnlyTheSystemsOwnLibraries) {
+    const std::string shopmora = programFromEnvironment("SHOPMORA_EXE");
+    const PeImage image(shopmora);
+    ASSERT_NE(image.nt, nullptr) << shopmora;
+    EXPECT_EQ(image.nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    EXPECT_EQ(image.nt->FileHeader.PointerToSymbolTable, 0u) << "not stripped";
+
+    // Statically linked: no compiler runtime beside it, every library is one of System32's.
+    wchar_t system[MAX_PATH];
+    const std::string system_dir = narrow(std::wstring(system, GetSystemDirectoryW(system, MAX_PATH)));
+    const std::vector<std::string> libraries = image.importedLibraries();
+    EXPECT_FALSE(libraries.empty());
+    for (const std::string& library : libraries) {
+        SCOPED_TRACE(library);
+        EXPECT_TRUE(exists(system_dir + "\\" + library));
+        EXPECT_EQ(lower(library).find("libstdc++"), std::string::npos);
+        EXPECT_EQ(lower(library).find("winpthread"), std::string::npos);
+        EXPECT_EQ(lower(library).find("libgcc"), std::string::npos);
+    }
+}
+
+TEST(Executable, CarriesTheProductsVersionAndAMultiSizeIcon) {
+    const std::string shopmora = programFromEnvironment("SHOPMORA_EXE");
+    EXPECT_EQ(versionString(shopmora, L"ProductName"), "Shopmora");
+    EXPECT_EQ(versionString(shopmora, L"ProductVersion"), "1.0.0");
+    EXPECT_EQ(versionString(shopmora, L"FileVersion"), "1.0.0");
+    EXPECT_EQ(versionString(shopmora, L"OriginalFilename"), "shopmora.exe");
+
+    HMODULE module = LoadLibraryExW(widen(shopmora).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    // The icon group: a header of three words, then one 14-byte entry per size (width 0 means 256).
+    const auto resource_id = [](ULONG_PTR id) { return reinterpret_cast<LPCWSTR>(id); };  // MAKEINTRESOURCEW
+    HRSRC group = FindResourceW(module, resource_id(1), resource_id(14));                 // RT_GROUP_ICON
+    ASSERT_NE(group, nullptr);
+    const auto* data = static_cast<const unsigned char*>(LockResource(LoadResource(module, group)));
+    const DWORD size = SizeofResource(module, group);
+    ASSERT_TRUE(data && size >= 6);
+    const unsigned count = data[4] | (data[5] << 8);
+    ASSERT_GE(size, 6 + count * 14);
+    std::vector<int> widths;
+    for (unsigned i = 0; i < count; ++i) widths.push_back(data[6 + i * 14] == 0 ? 256 : data[6 + i * 14]);
+    for (int wanted : {16, 24, 32, 48, 256}) {
+        EXPECT_NE(std::find(widths.begin(), widths.end(), wanted), widths.end()) << wanted;
+    }
+    FreeLibrary(module);
 }
 
 }  // namespace
