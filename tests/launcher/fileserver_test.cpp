@@ -163,6 +163,8 @@ TEST_F(FileServerTest, ListsDirectoriesWithoutIndex) {
 }
 
 TEST_F(FileServerTest, CleansPathsAndNeverLeavesTheTree) {
+    // Row holds string_views: the long target must outlive the table.
+    const std::string long_target = "/" + std::string(20000, 'a');
     const Row rows[] = {
         {"GET", "//app.js", {}, 200, {}, kApp},
         {"GET", "/./app.js", {}, 200, {}, kApp},
@@ -176,7 +178,7 @@ TEST_F(FileServerTest, CleansPathsAndNeverLeavesTheTree) {
         {"GET", "/..%2f..%2fetc/passwd", {}, 404, kNotFound, {}},
         {"GET", "/assets\\..\\app.js", {}, 404, kNotFound, {}},
         {"GET", "/%5c..%5capp.js", {}, 404, kNotFound, {}},
-        {"GET", "/" + std::string(20000, 'a'), {}, 404, kNotFound, {}},
+        {"GET", long_target, {}, 404, kNotFound, {}},
         // Malformed: refused before any lookup.
         {"GET", "/app.js%00", {}, 400, {{"Content-Type", "text/plain; charset=utf-8"}}, "400 bad request\n"},
         {"GET", "/%00/../app.js", {}, 400, {}, "400 bad request\n"},
