@@ -76,8 +76,9 @@ std::error_code waitProcess(Process process);
 void pause(std::chrono::milliseconds duration);
 
 // Content types that the system registers for the given extensions ("." followed by the
-// extension in lower case), as the system gives them; extensions without a registration are
-// absent. Read once per call; the caller reads once per process. Always empty on POSIX.
+// extension in lower case), as the system gives them; extensions without a registration, or with
+// one that a header cannot carry (a line break, a non-ASCII character), are absent. Read once per
+// call; the caller reads once per process. Always empty on POSIX.
 std::map<std::string, std::string> systemContentTypes(const std::vector<std::string>& extensions);
 
 // Prepares the listening socket between creation and bind, so that the port stays a

@@ -285,7 +285,10 @@ std::map<std::string, std::string> systemContentTypes(const std::vector<std::str
         }
         value.resize(std::min<std::size_t>(value.size(), size / sizeof(wchar_t)));
         while (!value.empty() && value.back() == L'\0') value.pop_back();
-        if (!value.empty()) types.emplace(extension, narrow(value));
+        // The type goes into a response header: a value with a line break or another character
+        // a header cannot carry is taken as no registration at all.
+        const bool printable = std::all_of(value.begin(), value.end(), [](wchar_t c) { return c >= 0x20 && c < 0x7f; });
+        if (!value.empty() && printable) types.emplace(extension, narrow(value));
     }
     return types;
 }

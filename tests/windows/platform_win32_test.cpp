@@ -476,14 +476,15 @@ private:
     std::vector<std::wstring> keys_;
 };
 
-TEST(SystemContentTypes, GivesTheRegisteredTypesAsTheSystemHasThem) {
+TEST(SystemContentTypes, GivesTheRegisteredTypesThatCanBeAHeaderValue) {
     RegisteredTypes registered({
         {".shopmora-text", "text/plain"},
         {".shopmora-script", "application/x-shopmora"},
         {".shopmora-nothing", ""},
+        {".shopmora-injected", "text/html\r\nSet-Cookie: a=b"},
     });
     const std::map<std::string, std::string> types = platform::systemContentTypes(
-        {".shopmora-text", ".shopmora-script", ".shopmora-nothing", ".shopmora-unregistered"});
+        {".shopmora-text", ".shopmora-script", ".shopmora-nothing", ".shopmora-injected", ".shopmora-unregistered"});
     const std::map<std::string, std::string> expected = {
         {".shopmora-text", "text/plain"},
         {".shopmora-script", "application/x-shopmora"},
