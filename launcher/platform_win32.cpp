@@ -239,6 +239,8 @@ std::optional<Process> startProcess(const Command& command) {
     if (have_list) {
         startup.lpAttributeList = attributes;
     } else {
+        // A system without handle lists: the child still starts, inheriting every inheritable
+        // handle. The listening socket is not one of them (configureListenSocket).
         startup.StartupInfo.cb = sizeof(STARTUPINFOW);
     }
 
