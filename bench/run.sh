@@ -72,9 +72,16 @@ http {
 }
 CONF
 
-"$build/bench/shopmora-bench-server" 18081 & pids+=($!); launcher_pid=$!
-lighttpd -D -f "$work/lighttpd.conf" & pids+=($!); lighttpd_pid=$!
-nginx -c "$work/nginx.conf" -p "$work/nginx" -g 'daemon off;' 2>/dev/null & pids+=($!); nginx_pid=$!
+# With two cores or more, wrk gets the first and the servers the last, so that no server shares
+# its core with the load generator and all of them meet the same conditions.
+server_cpu=() client_cpu=()
+if [ "$(nproc)" -ge 2 ]; then
+  server_cpu=(taskset -c "$(($(nproc) - 1))")
+  client_cpu=(taskset -c 0)
+fi
+"${server_cpu[@]}" "$build/bench/shopmora-bench-server" 18081 & pids+=($!); launcher_pid=$!
+"${server_cpu[@]}" lighttpd -D -f "$work/lighttpd.conf" & pids+=($!); lighttpd_pid=$!
+"${server_cpu[@]}" nginx -c "$work/nginx.conf" -p "$work/nginx" -g 'daemon off;' 2>/dev/null & pids+=($!); nginx_pid=$!
 
 declare -A port=([launcher]=18081 [lighttpd]=18082 [nginx]=18083)
 declare -A pid=([launcher]=$launcher_pid [lighttpd]=$lighttpd_pid [nginx]=$nginx_pid)
@@ -110,7 +117,7 @@ run() {  # run <server> <scenario> <connections> <path> [header]
   [ -n "$header" ] && args+=(-H "$header")
   local before after out
   before=$(cpu_ns "${pid[$server]}")
-  out=$(wrk "${args[@]}" "http://127.0.0.1:${port[$server]}$path")
+  out=$("${client_cpu[@]}" wrk "${args[@]}" "http://127.0.0.1:${port[$server]}$path")
   after=$(cpu_ns "${pid[$server]}")
   local requests rps p50 p99 errors
   requests=$(awk '/requests in/ {print $1}' <<<"$out")
@@ -160,7 +167,7 @@ mkdir -p "$src/bench/results"
 report=$src/bench/results/$(date -u +%Y%m%dT%H%M%SZ).txt
 {
   echo "shopmora bench, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-  echo "wrk -t1, ${seconds}s per run, $rounds rounds; lighttpd $(lighttpd -v 2>&1 | head -1 | awk '{print $1}'), $(nginx -v 2>&1 | awk '{print $3}')"
+  echo "wrk -t1${client_cpu:+ on cpu 0, servers on cpu $(($(nproc) - 1))}, ${seconds}s per run, $rounds rounds; lighttpd $(lighttpd -v 2>&1 | head -1 | awk '{print $1}'), $(nginx -v 2>&1 | awk '{print $3}')"
   echo
   awk '
     { key = $1 " " $2; n[key]++; rps[key] += $3; p50[key] += $4; p99[key] += $5; cpu[key] += $6

@@ -51,6 +51,8 @@ public:
     // for requests it cannot parse.
     static Answer error(unsigned status, std::string_view text);
 
+    const Tree& root() const { return root_; }
+
 private:
     Answer serveFile(const Request& request, std::string_view path, const Tree::Node& file) const;
     Answer listDirectory(const Tree::Node& directory) const;

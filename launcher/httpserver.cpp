@@ -18,6 +18,16 @@
 #include "httpserver.h"
 #include "platform.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#endif
+
 namespace launcher {
 namespace {
 
@@ -66,6 +76,68 @@ private:
 
 class Session;
 
+#ifdef __linux__
+// A copy of the tree's file bytes in an anonymous memory file, so that large bodies go to the
+// socket with sendfile: the kernel then copies them once, straight from these pages, instead of
+// once from the program's memory into the socket and again out of it. Nothing touches the disk.
+class BodyMirror {
+public:
+    // Bodies below this size are cheaper to copy than to send with a second system call.
+    static constexpr std::size_t kMinimumBody = 16 * 1024;
+
+    explicit BodyMirror(const Tree& tree) {
+        fd_ = ::memfd_create("shopmora-web", MFD_CLOEXEC);
+        if (fd_ < 0) return;
+        off_t offset = 0;
+        for (const std::string& path : tree.filePaths()) {
+            const std::string_view bytes = tree.find(path)->bytes;
+            if (bytes.size() < kMinimumBody) continue;
+            for (std::size_t done = 0; done < bytes.size();) {
+                ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+                if (n <= 0) {
+                    disable();
+                    return;
+                }
+                done += static_cast<std::size_t>(n);
+            }
+            ranges_.push_back({bytes.data(), bytes.data() + bytes.size(), offset});
+            offset += static_cast<off_t>(bytes.size());
+        }
+        std::sort(ranges_.begin(), ranges_.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
+    }
+    ~BodyMirror() { disable(); }
+    BodyMirror(const BodyMirror&) = delete;
+    BodyMirror& operator=(const BodyMirror&) = delete;
+
+    int fd() const { return fd_; }
+
+    // The offset of `body` in the memory file, when it is a slice of a mirrored file.
+    std::optional<off_t> offsetOf(std::string_view body) const {
+        if (fd_ < 0 || body.size() < kMinimumBody) return std::nullopt;
+        auto it = std::upper_bound(ranges_.begin(), ranges_.end(), body.data(),
+                                   [](const char* p, const Range& r) { return p < r.begin; });
+        if (it == ranges_.begin()) return std::nullopt;
+        --it;
+        if (body.data() + body.size() > it->end) return std::nullopt;
+        return it->offset + (body.data() - it->begin);
+    }
+
+private:
+    struct Range {
+        const char* begin;
+        const char* end;
+        off_t offset;
+    };
+    void disable() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        ranges_.clear();
+    }
+    int fd_ = -1;
+    std::vector<Range> ranges_;
+};
+#endif
+
 }  // namespace
 
 struct HttpServer::Impl {
@@ -77,7 +149,14 @@ struct HttpServer::Impl {
     std::thread serving;
     std::atomic<bool> closed{false};
     DateText date;
+#ifdef __linux__
+    std::optional<BodyMirror> mirror;
+#endif
     std::unordered_set<Session*> sessions;  // serving task only
+    // One timer looks at every connection's header deadline twice a second, while any is set: no
+    // timer work per request or per connection.
+    asio::steady_timer sweeper{io};
+    bool sweeping = false;
 
     // Open connections, for waitUntilQuiet; shared with the main task.
     mutable std::mutex mutex;
@@ -87,6 +166,8 @@ struct HttpServer::Impl {
     bool shut = false;
 
     void accept();
+    void sweepSoon();
+    void sweep();
     void closeAll();
     void connectionOpened();
     void connectionClosed();
@@ -98,7 +179,7 @@ namespace {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(HttpServer::Impl& server, tcp::socket socket)
-        : server_(server), socket_(std::move(socket)), deadline_(server.io) {}
+        : server_(server), socket_(std::move(socket)) {}
 
     void start() {
         server_.sessions.insert(this);
@@ -113,8 +194,18 @@ public:
     void abort() {
         error_code ignored;
         socket_.close(ignored);
-        deadline_.cancel();
     }
+
+    // Called by the sweeper: a request's line and headers took too long. The connection is
+    // closed without an answer; the pending read fails and ends the session.
+    void expireIfLate(Clock::time_point now) {
+        if (deadline_armed_ && now >= deadline_) {
+            deadline_armed_ = false;
+            error_code ignored;
+            socket_.close(ignored);
+        }
+    }
+    bool hasDeadline() const { return deadline_armed_; }
 
 private:
     void beginRequest() {
@@ -187,11 +278,70 @@ private:
         head_.clear();
         appendHead(head_, answer_, server_.date.now(), connection);
         const std::string_view body = answer_.body();
+#ifdef __linux__
+        if (sendMirrored(body, keep_alive)) return;
+#endif
         std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body.data(), body.size())};
         asio::async_write(socket_, buffers, [self = shared_from_this(), keep_alive](error_code ec, std::size_t) {
             self->onWritten(ec, keep_alive);
         });
     }
+
+#ifdef __linux__
+    // Sends the head, then the body with sendfile from the mirror. False (nothing sent) when the
+    // body is not mirrored or the head does not go out whole at once: the caller then writes both.
+    bool sendMirrored(std::string_view body, bool keep_alive) {
+        if (!server_.mirror) return false;
+        const std::optional<off_t> offset = server_.mirror->offsetOf(body);
+        if (!offset) return false;
+        error_code ec;
+        socket_.native_non_blocking(true, ec);
+        if (ec) return false;
+        const ssize_t sent = ::send(socket_.native_handle(), head_.data(), head_.size(), MSG_MORE | MSG_NOSIGNAL);
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+        if (sent < 0) {
+            finishWrite(error_code(errno, boost::system::system_category()), keep_alive);
+            return true;
+        }
+        if (static_cast<std::size_t>(sent) != head_.size()) {
+            // The rest of the head and the whole body, the ordinary way.
+            head_.erase(0, static_cast<std::size_t>(sent));
+            return false;
+        }
+        sendFileRange(*offset, body.size(), keep_alive);
+        return true;
+    }
+
+    void sendFileRange(off_t offset, std::size_t left, bool keep_alive) {
+        while (left > 0) {
+            const ssize_t n = ::sendfile(socket_.native_handle(), server_.mirror->fd(), &offset, left);
+            if (n > 0) {
+                left -= static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                socket_.async_wait(tcp::socket::wait_write,
+                                   [self = shared_from_this(), offset, left, keep_alive](error_code ec) {
+                                       if (ec) return self->onWritten(ec, keep_alive);
+                                       self->sendFileRange(offset, left, keep_alive);
+                                   });
+                return;
+            }
+            return finishWrite(n < 0 ? error_code(errno, boost::system::system_category())
+                                     : error_code(asio::error::connection_reset),
+                               keep_alive);
+        }
+        finishWrite({}, keep_alive);
+    }
+
+    // Completes a write done by hand the way Asio completes its own: never from inside the call
+    // that started it, so that pipelined requests cannot nest calls without bound.
+    void finishWrite(error_code ec, bool keep_alive) {
+        asio::post(socket_.get_executor(),
+                   [self = shared_from_this(), ec, keep_alive] { self->onWritten(ec, keep_alive); });
+    }
+#endif
 
     void onWritten(error_code ec, bool keep_alive) {
         if (ec) return finish();
@@ -206,22 +356,11 @@ private:
 
     void armDeadline() {
         deadline_armed_ = true;
-        const unsigned generation = ++deadline_generation_;
-        deadline_.expires_after(kHeaderReadLimit);
-        deadline_.async_wait([self = shared_from_this(), generation](error_code ec) {
-            if (!ec && self->deadline_armed_ && generation == self->deadline_generation_) {
-                // Too slow: the connection is closed without an answer; the pending read fails.
-                error_code ignored;
-                self->socket_.close(ignored);
-            }
-        });
+        deadline_ = Clock::now() + kHeaderReadLimit;
+        server_.sweepSoon();
     }
 
-    void disarmDeadline() {
-        if (!deadline_armed_) return;
-        deadline_armed_ = false;
-        deadline_.cancel();
-    }
+    void disarmDeadline() { deadline_armed_ = false; }
 
     void finish() {
         if (finished_) return;
@@ -235,13 +374,12 @@ private:
 
     HttpServer::Impl& server_;
     tcp::socket socket_;
-    asio::steady_timer deadline_;
+    Clock::time_point deadline_;
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
     std::string head_;
     Answer answer_;
     bool deadline_armed_ = false;
-    unsigned deadline_generation_ = 0;
     bool finished_ = false;
 };
 
@@ -266,10 +404,32 @@ void HttpServer::Impl::accept() {
     });
 }
 
+void HttpServer::Impl::sweepSoon() {
+    if (sweeping) return;
+    sweeping = true;
+    sweeper.expires_after(std::chrono::milliseconds(500));
+    sweeper.async_wait([this](error_code ec) {
+        sweeping = false;
+        if (!ec && !closed) sweep();
+    });
+}
+
+void HttpServer::Impl::sweep() {
+    const Clock::time_point now = Clock::now();
+    bool pending = false;
+    const std::vector<Session*> open_sessions(sessions.begin(), sessions.end());
+    for (Session* session : open_sessions) {
+        session->expireIfLate(now);
+        pending = pending || session->hasDeadline();
+    }
+    if (pending) sweepSoon();
+}
+
 void HttpServer::Impl::closeAll() {
     error_code ignored;
     acceptor.close(ignored);
     accept_retry.cancel();
+    sweeper.cancel();
     const std::vector<Session*> open_sessions(sessions.begin(), sessions.end());
     for (Session* session : open_sessions) session->abort();
     std::lock_guard lock(mutex);
@@ -321,6 +481,9 @@ std::unique_ptr<HttpServer> HttpServer::listen(std::string_view address, std::ui
 void HttpServer::start(const FileServer& files) {
     if (impl_->serving.joinable() || impl_->closed) return;
     impl_->files = &files;
+#ifdef __linux__
+    impl_->mirror.emplace(files.root());
+#endif
     impl_->accept();
     impl_->serving = std::thread([impl = impl_.get()] {
         // A handler that throws (only an allocation failure can) costs its connection, not the

@@ -17,7 +17,13 @@ using launcher::HttpServer;
 using launcher::Tree;
 using testing_support::HttpClient;
 
-const std::string kBig(4 << 20, 'x');
+// Large enough to leave the socket's buffer full while it is written; every byte different from
+// its neighbours, so that a misplaced slice shows.
+const std::string kBig = [] {
+    std::string bytes(4 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+    return bytes;
+}();
 const Tree::Entry kEntries[] = {
     {"index.html", "home", false},
     {"app.js", "let a = 1;\n", false},
@@ -142,7 +148,16 @@ TEST_F(HttpServerTest, SurvivesClientsThatVanishMidAnswer) {
     HttpClient client(port_);
     auto reply = client.get("/big.bin");
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->body.size(), kBig.size());
+    EXPECT_TRUE(reply->body == kBig);
+    auto part = client.get("/big.bin", "Range: bytes=1000001-3000000\r\n");
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->status, 206);
+    EXPECT_TRUE(part->body == kBig.substr(1000001, 2000000));
+    ASSERT_TRUE(client.send("HEAD /big.bin HTTP/1.1\r\nHost: x\r\n\r\n"));
+    auto head = client.read(10s, true);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->headers["content-length"], std::to_string(kBig.size()));
+    EXPECT_EQ(client.get("/app.js")->body, "let a = 1;\n");
 }
 
 TEST_F(HttpServerTest, LimitsTheHeaderReadTimeOnly) {
