@@ -18,6 +18,9 @@
 #include "httpserver.h"
 #include "platform.h"
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
 #ifdef __linux__
 #include <sys/mman.h>
 #include <sys/sendfile.h>
@@ -486,6 +489,15 @@ void HttpServer::start(const FileServer& files) {
 #endif
     impl_->accept();
     impl_->serving = std::thread([impl = impl_.get()] {
+#ifndef _WIN32
+        // sendfile has no flag against the broken-pipe signal: a client that closed its end
+        // would end the whole process. Blocked on this thread only (Asio's own sends never raise
+        // it), so the browser, started from the main task, gets the usual signal mask.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+#endif
         // A handler that throws (only an allocation failure can) costs its connection, not the
         // server.
         while (true) {

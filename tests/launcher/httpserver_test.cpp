@@ -138,6 +138,12 @@ TEST_F(HttpServerTest, AnswersBadInputAndKeepsServingOthers) {
 }
 
 TEST_F(HttpServerTest, SurvivesClientsThatVanishMidAnswer) {
+    // Closed in an orderly way right after asking: the answer then meets a reset from a
+    // half-closed connection, which must not end the server (no broken-pipe signal).
+    for (int i = 0; i < 5; ++i) {
+        HttpClient client(port_);
+        ASSERT_TRUE(client.send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n"));
+    }
     for (int i = 0; i < 5; ++i) {
         HttpClient client(port_);
         ASSERT_TRUE(client.send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n"));
