@@ -36,8 +36,8 @@ public:
     void start(const FileServer& files);
 
     // Closes the listener and every open connection at once, without waiting for requests in
-    // progress, and ends the serving task. Safe from any thread while the serving task runs;
-    // later calls do nothing.
+    // progress, and ends the serving task; returns once that is done. Safe from any thread other
+    // than the serving task itself, while that task runs; later calls do nothing.
     void close();
 
     // Returns once no connection has been open for `quiet` in a row, counting from the call, or
