@@ -297,9 +297,12 @@ private:
         if (!server_.mirror) return false;
         const std::optional<off_t> offset = server_.mirror->offsetOf(body);
         if (!offset) return false;
-        error_code ec;
-        socket_.native_non_blocking(true, ec);
-        if (ec) return false;
+        // Normally set already by Asio for the reads; setting it costs a system call.
+        if (!socket_.native_non_blocking()) {
+            error_code ec;
+            socket_.native_non_blocking(true, ec);
+            if (ec) return false;
+        }
         const ssize_t sent = ::send(socket_.native_handle(), head_.data(), head_.size(), MSG_MORE | MSG_NOSIGNAL);
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
         if (sent < 0) {
