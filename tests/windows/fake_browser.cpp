@@ -13,42 +13,21 @@
 //   arg=<argument>   once per argument after the program, as CommandLineToArgvW splits that line
 // It ends when <dir>\release exists, or after two minutes in any case, so that a test that fails
 // halfway leaves nothing running for long. Without the variable it ends at once.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "support.h"
+
 #include <shellapi.h>
 
 #include <string>
 
 namespace {
 
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), length, nullptr, nullptr);
-    return out;
-}
+using windows_support::handleKind;
+using windows_support::narrow;
 
 std::wstring environment(const wchar_t* name) {
     wchar_t buffer[32768];
     const DWORD length = GetEnvironmentVariableW(name, buffer, 32768);
     return length > 0 && length < 32768 ? std::wstring(buffer, length) : std::wstring();
-}
-
-// What a standard handle is: "char" for a character device such as the null device, "pipe",
-// "disk", "unknown" for a handle of no known kind, "none" when there is no handle at all.
-const char* handleKind(DWORD which) {
-    HANDLE handle = GetStdHandle(which);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return "none";
-    switch (GetFileType(handle)) {
-        case FILE_TYPE_CHAR: return "char";
-        case FILE_TYPE_PIPE: return "pipe";
-        case FILE_TYPE_DISK: return "disk";
-        default: return "unknown";
-    }
 }
 
 }  // namespace
@@ -60,16 +39,16 @@ int main() {
     wchar_t buffer[32768];
     std::string record;
     const DWORD module_length = GetModuleFileNameW(nullptr, buffer, 32768);
-    record += "program=" + utf8(std::wstring(buffer, module_length)) + "\n";
+    record += "program=" + narrow(std::wstring(buffer, module_length)) + "\n";
     const DWORD cwd_length = GetCurrentDirectoryW(32768, buffer);
-    record += "cwd=" + utf8(std::wstring(buffer, cwd_length)) + "\n";
+    record += "cwd=" + narrow(std::wstring(buffer, cwd_length)) + "\n";
     record += std::string("stdin=") + handleKind(STD_INPUT_HANDLE) + "\n";
     record += std::string("stdout=") + handleKind(STD_OUTPUT_HANDLE) + "\n";
     record += std::string("stderr=") + handleKind(STD_ERROR_HANDLE) + "\n";
-    record += "line=" + utf8(GetCommandLineW()) + "\n";
+    record += "line=" + narrow(GetCommandLineW()) + "\n";
     int count = 0;
     if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 1; i < count; ++i) record += "arg=" + utf8(argv[i]) + "\n";
+        for (int i = 1; i < count; ++i) record += "arg=" + narrow(argv[i]) + "\n";
         LocalFree(argv);
     }
 

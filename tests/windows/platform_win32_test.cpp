@@ -2,14 +2,8 @@
 //
 // Started with "--child <report file> [args...]" this program is instead the child process of the
 // process-start tests: it writes what it was given and what it inherited to the report file.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <winsock2.h>
-#include <windows.h>
+#include "support.h"
+
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
@@ -28,22 +22,11 @@ namespace {
 
 // --- helpers ---------------------------------------------------------------------------------
 
-std::wstring widen(const std::string& text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-    return out;
-}
-
-std::string narrow(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), length, nullptr, nullptr);
-    return out;
-}
+using windows_support::handleKind;
+using windows_support::isDirectory;
+using windows_support::narrow;
+using windows_support::readFile;
+using windows_support::widen;
 
 // Paths on Windows name the same file whatever the case of their letters.
 ::testing::AssertionResult sameFile(const std::optional<std::string>& actual, const std::optional<std::string>& expected) {
@@ -66,21 +49,9 @@ std::string currentDirectory() {
     return narrow(std::wstring(buffer, length));
 }
 
-bool isDirectory(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(widen(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 void writeFile(const std::string& path, const std::string& content) {
     std::ofstream out(std::filesystem::path(widen(path)), std::ios::binary);
     out << content;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(std::filesystem::path(widen(path)), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void removeTree(const std::string& path) {
@@ -153,17 +124,6 @@ std::vector<std::string> valuesOf(const std::multimap<std::string, std::string>&
 std::string valueOf(const std::multimap<std::string, std::string>& report, const std::string& key) {
     auto it = report.find(key);
     return it == report.end() ? std::string("<absent>") : it->second;
-}
-
-const char* handleKind(DWORD which) {
-    HANDLE handle = GetStdHandle(which);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return "none";
-    switch (GetFileType(handle)) {
-        case FILE_TYPE_CHAR: return "char";
-        case FILE_TYPE_PIPE: return "pipe";
-        case FILE_TYPE_DISK: return "disk";
-        default: return "unknown";
-    }
 }
 
 // The child side: "--child <report> [--handle <value> <file name>] [args...]".
