@@ -34,9 +34,10 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# Debian's nodejs comes without npm (a build of Node from elsewhere may carry its own).
 if ! command -v npm >/dev/null 2>&1; then
-  echo "setup: npm is missing" >&2
-  exit 1
+  echo "setup: installing npm"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm >/dev/null
 fi
 
 # npm packages from the lockfile; skipped when node_modules was made from this very lockfile.
