@@ -19,8 +19,9 @@ build-windows: setup
 # Leaves build/shopmora and build-windows/shopmora.exe.
 build: build-linux build-windows
 
+# Linux has no LOCALAPPDATA; without one the browser profile would land in the working directory.
 run: build-linux
-	./build/shopmora
+	LOCALAPPDATA="$${LOCALAPPDATA:-$$HOME/.local/share}" ./build/shopmora
 
 test: build
 	@scripts/test.sh
