@@ -1,7 +1,8 @@
 // The shop's page script. One closed scope that defines nothing globally: plain records as data,
-// one builder per page returning its markup as text, one binding routine wiring the controls after
-// every draw, and three state variables (db, lang, page). Every change to the data follows one
-// path: change the record, save it, draw again (see commit).
+// one builder per page returning its markup as text, one listener per event kind added once at
+// start-up, and three state variables (db, lang, page). Every change to the data follows one path
+// (apply): the change is made to the newest stored record and saved, then one redraw step draws
+// what it touched.
 (function () {
   'use strict';
 
@@ -176,9 +177,6 @@
     expenses: [['category', 'text'], ['note', 'text'], ['amount', 'number']]
   };
 
-  // Column keys whose numbers are amounts of money in the simple tables.
-  const MONEYKEYS = ['total', 'paid', 'due', 'amount'];
-
   // A new installation's data, dated by the day this page started.
   const SAMPLE = (function () {
     const d = today();
@@ -233,6 +231,18 @@
   let lang;
   let page;
 
+  // The text this page last read from or wrote under DBKEY. A stored text that differs from it
+  // was written by another window of the application.
+  let dbText = null;
+
+  // The open dialog: which form it is, and the product editor's record and pending picture.
+  // null while no dialog is open.
+  let dialog = null;
+
+  // The catalogue as the search sees it, made on the first keystroke after the products page
+  // was drawn and dropped by every later draw: each product's lowered search text, and its row.
+  let catalogue = null;
+
   // ---- Storage -----------------------------------------------------------------------------
 
   function clone(o) {
@@ -244,60 +254,104 @@
   const LISTS = ['products', 'sales', 'purchases', 'customers', 'suppliers', 'expenses'];
   function fitsMember(name, value) {
     if (LISTS.indexOf(name) >= 0) return Array.isArray(value);
-    if (name === 'settings') return value !== null && typeof value === 'object' && !Array.isArray(value);
+    if (name === 'settings') return isRecord(value);
     return true;
   }
 
-  // The stored record laid over a fresh copy of the sample: a stored member replaces the sample's
-  // where it stands, any other member is added after. Any failure gives the sample. Writes nothing.
-  function load() {
+  function isRecord(v) {
+    return v !== null && typeof v === 'object' && !Array.isArray(v);
+  }
+
+  // Sets a member by definition, not assignment, so that a member named "__proto__" stays a member.
+  function setMember(o, k, v) {
+    Object.defineProperty(o, k, { value: v, writable: true, enumerable: true, configurable: true });
+  }
+
+  // The record that a stored text stands for: a fresh copy of the sample with every stored member
+  // laid over it, replacing the sample's where it stands; any other member is added after. Any
+  // failure gives the sample. The sample is built once per page, so the same text always gives
+  // the same record.
+  function recordFrom(text) {
     const base = clone(SAMPLE);
     let stored;
     try {
-      stored = JSON.parse(localStorage.getItem(DBKEY) || '{}');
+      stored = JSON.parse(text || '{}');
     } catch (e) {
       return base;
     }
     const source = Object(stored); // null and plain values contribute nothing, lists and texts their entries
     Object.keys(source).forEach(function (k) {
-      if (!fitsMember(k, source[k])) return;
-      // defineProperty, not assignment, so that a member named "__proto__" stays a member.
-      Object.defineProperty(base, k, { value: source[k], writable: true, enumerable: true, configurable: true });
+      if (fitsMember(k, source[k])) setMember(base, k, source[k]);
     });
     return base;
   }
 
-  // Writes the whole record; false when the browser refuses the write (the stored text is then
-  // left as it was).
-  function saveDB() {
+  function readStored() {
     try {
-      localStorage.setItem(DBKEY, JSON.stringify(db));
-      return true;
+      return localStorage.getItem(DBKEY);
     } catch (e) {
-      return false;
+      return null;
     }
   }
 
-  // The one path for a change to the business data. `change` alters `db` (or replaces it) and
-  // commit saves the result. If the change throws, or storage refuses the write, `db` is put back
-  // exactly as it was, so screen and storage keep telling the same story; a refused write is
-  // reported and the navigation and page are redrawn from the restored data. Returns true when
-  // the change is saved; the caller then closes its dialog and redraws as the operation requires.
-  // An exception from `change` is passed on to the caller after the rollback.
-  function commit(change) {
-    const before = clone(db);
+  // Writes nothing; remembers what it read, so that a later change can tell whether another
+  // window has written since.
+  function load() {
+    dbText = readStored();
+    return recordFrom(dbText);
+  }
+
+  // Writes the whole record; returns the text written, or null when the browser refuses the write
+  // (the stored text is then left as it was).
+  function saveDB() {
+    const text = JSON.stringify(db);
     try {
-      change();
+      localStorage.setItem(DBKEY, text);
+      return text;
     } catch (e) {
-      db = before;
-      throw e;
+      return null;
     }
-    if (saveDB()) return true;
-    db = before;
-    renderNav();
-    render();
-    alert(SAVE_FAILED);
-    return false;
+  }
+
+  // The one path for a change to the business data. `change(d)` alters the record `d` and returns
+  // what it touched, the effect that `redraw` draws: { list, op, index } for one record appended to
+  // or replaced in a list, { list: 'products', op: 'remove', indices } for products taken out, or
+  // { all: true, record } for a record that takes the place of the whole (restore).
+  //
+  // The change is applied to the newest stored record, read, changed and written in one
+  // synchronous step, so that no window writes an older copy over what another has stored. If the
+  // change throws, nothing is changed and the exception passes on. If storage refuses the write,
+  // `db` stays as it was, the refusal is reported, and null is returned: memory, storage and
+  // screen still tell the same story. On success `db` is the record written, and the effect also
+  // carries the record as it was (`before`); it asks for everything to be drawn when another
+  // window had written in between.
+  function commit(change) {
+    const stored = readStored();
+    const before = db;
+    let next = recordFrom(stored);
+    const effect = change(next);
+    if (effect.record) next = effect.record;
+    db = next;
+    const text = saveDB();
+    if (text === null) {
+      db = before;
+      alert(SAVE_FAILED);
+      return null;
+    }
+    if (stored !== dbText) effect.all = true;
+    dbText = text;
+    effect.before = before;
+    return effect;
+  }
+
+  // A change, then what follows a saved one: `saved` (closing the dialog), then one redraw step.
+  // Returns whether the change was saved.
+  function apply(change, saved) {
+    const effect = commit(change);
+    if (!effect) return false;
+    if (saved) saved();
+    redraw(effect);
+    return true;
   }
 
   // Language and theme are preferences, not business data: a refused write keeps the choice for
@@ -323,11 +377,18 @@
   }
 
   const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+  const ESCAPED = /[&<>"']/g;
+  const NEEDS_ESCAPE = /[&<>"']/;
+
+  function escapeChar(c) {
+    return ESCAPES[c];
+  }
 
   // Every value from the data or the user goes through here before it enters markup, in element
   // content and attribute values alike. null and absent values give an empty text.
   function esc(v) {
-    return String(v == null ? '' : v).replace(/[&<>"']/g, function (c) { return ESCAPES[c]; });
+    const s = typeof v === 'string' ? v : String(v == null ? '' : v);
+    return NEEDS_ESCAPE.test(s) ? s.replace(ESCAPED, escapeChar) : s;
   }
 
   function tr(k) {
@@ -348,13 +409,37 @@
     return lang === 'bn' ? p.nameBn : p.nameEn;
   }
 
+  // Unicode gives some Bengali letters two spellings (য় as one code point, or য and the nukta);
+  // keyboards make one, the sample's names the other. Texts are compared in one form.
+  function canonical(s) {
+    return s.normalize('NFC');
+  }
+
   const moneyFormat = new Intl.NumberFormat('bn-BD');
+  const BENGALI_DIGITS = ['০', '১', '২', '৩', '৪', '৫', '৬', '৭', '৮', '৯'];
+
+  // A whole amount the way the bn-BD number format writes it, without the cost of the platform's
+  // formatter: the last three digits, then pairs, in Bengali digits, with "-" before a negative.
+  function wholeAmount(n) {
+    const digits = String(n < 0 ? -n : n);
+    let out = '';
+    for (let i = 0; i < digits.length; i++) {
+      const left = digits.length - i;
+      if (i > 0 && (left === 3 || (left > 3 && left % 2 === 1))) out += ',';
+      out += BENGALI_DIGITS[digits.charCodeAt(i) - 48];
+    }
+    return n < 0 ? '-' + out : out;
+  }
+
+  function amountText(n) {
+    return Number.isSafeInteger(n) && !Object.is(n, -0) ? wholeAmount(n) : moneyFormat.format(n);
+  }
 
   // "৳ " and the amount in Bengali digits with Indian grouping. Empty, absent and not-a-number
   // amounts show as zero; a text holding no number shows the platform's not-a-number sign.
   function money(n) {
     const empty = n === 0 || n === '' || n == null || (typeof n === 'number' && isNaN(n));
-    return '\u09F3 ' + moneyFormat.format(empty ? 0 : Number(n));
+    return '\u09F3 ' + amountText(empty ? 0 : Number(n));
   }
 
   // The UTC date, not the local one.
@@ -372,7 +457,9 @@
   // Sums add the stored values as numbers, in stored order and without rounding; a record that
   // lacks the field makes the sum not-a-number, which the money format shows as zero.
   function sumOf(rows, key) {
-    return rows.reduce(function (s, r) { return s + Number(r[key]); }, 0);
+    let s = 0;
+    for (let i = 0; i < rows.length; i++) s += Number(rows[i][key]);
+    return s;
   }
 
   function isLow(p) {
@@ -383,14 +470,19 @@
     return db.products.filter(isLow);
   }
 
-  // Products whose expiry (midnight UTC of that date) is at or before 120 calendar days from now,
-  // counted on the local calendar. Already expired products are included.
-  function expiring() {
+  // Whether a product's expiry (midnight UTC of that date) is at or before 120 calendar days from
+  // now, counted on the local calendar. Already expired products are included.
+  function expiryTest() {
     const limit = new Date();
     limit.setDate(limit.getDate() + 120);
-    return db.products.filter(function (p) {
-      return Boolean(p.expiry) && new Date(p.expiry).getTime() <= limit.getTime();
-    });
+    const at = limit.getTime();
+    return function (p) {
+      return Boolean(p.expiry) && new Date(p.expiry).getTime() <= at;
+    };
+  }
+
+  function expiring() {
+    return db.products.filter(expiryTest());
   }
 
   function todayTotal(rows) {
@@ -406,33 +498,64 @@
     return (s.total || 0) - (s.paid || 0);
   }
 
-  // The first catalogue product whose Bengali or English name occurs in the sale's product text.
-  // Empty names are skipped: an empty text would occur in every sale.
-  function matchProduct(text) {
-    if (typeof text !== 'string') return undefined;
-    return db.products.find(function (p) {
-      return (typeof p.nameBn === 'string' && p.nameBn !== '' && text.indexOf(p.nameBn) >= 0) ||
-        (typeof p.nameEn === 'string' && p.nameEn !== '' && text.indexOf(p.nameEn) >= 0);
+  // Finds, for a sale's product text, the first catalogue product whose Bengali or English name
+  // occurs in it (exact, case-sensitive substrings of the texts in one Unicode form). Empty names
+  // are skipped: an empty text would occur in every sale. Instead of testing every product
+  // against every sale, each name maps to the first catalogue position that carries it, and the
+  // text's substrings up to the longest name's length are looked up; each distinct text once.
+  function productMatcher(products) {
+    const first = new Map();
+    const lengths = new Set();
+    products.forEach(function (p, i) {
+      [p.nameBn, p.nameEn].forEach(function (name) {
+        if (typeof name !== 'string' || name === '') return;
+        const key = canonical(name);
+        if (!first.has(key)) first.set(key, i);
+        lengths.add(key.length);
+      });
     });
+    const sizes = Array.from(lengths).sort(function (a, b) { return a - b; });
+    const found = new Map();
+    return function (text) {
+      if (typeof text !== 'string') return undefined;
+      if (found.has(text)) return found.get(text);
+      const t = canonical(text);
+      let best = -1;
+      for (let start = 0; start < t.length; start++) {
+        for (let k = 0; k < sizes.length && start + sizes[k] <= t.length; k++) {
+          const at = first.get(t.substr(start, sizes[k]));
+          if (at !== undefined && (best < 0 || at < best)) best = at;
+        }
+      }
+      const p = best < 0 ? undefined : products[best];
+      found.set(text, p);
+      return p;
+    };
   }
 
   function estimatedCost() {
-    return db.sales.reduce(function (s, sale) {
-      const p = matchProduct(sale.product);
-      return p ? s + Number(p.buy) * (Number(sale.qty) || 1) : s;
-    }, 0);
+    const match = productMatcher(db.products);
+    let s = 0;
+    for (let i = 0; i < db.sales.length; i++) {
+      const sale = db.sales[i];
+      const p = match(sale.product);
+      if (p) s += Number(p.buy) * (Number(sale.qty) || 1);
+    }
+    return s;
   }
 
   function reportFigures() {
     const revenue = sumOf(db.sales, 'total');
     const cost = estimatedCost();
     const expenses = sumOf(db.expenses, 'amount');
+    let inventory = 0;
+    db.products.forEach(function (p) { inventory += Number(p.buy) * Number(p.qty); });
     return {
       revenue: revenue,
       cost: cost,
       expenses: expenses,
       profit: Math.max(0, revenue - cost - expenses), // not-a-number stays not-a-number
-      inventory: db.products.reduce(function (s, p) { return s + Number(p.buy) * Number(p.qty); }, 0),
+      inventory: inventory,
       due: customerDue()
     };
   }
@@ -458,25 +581,55 @@
       '</div>';
   }
 
+  // A table column: its key, its heading (a text) and how a record's cell is drawn (markup).
+  function column(key, head, cell) {
+    return { key: key, head: head, cell: cell };
+  }
+
+  // One body row of a table; also what a partial redraw inserts.
+  function rowMarkup(cols, r) {
+    let s = '<tr>';
+    for (let i = 0; i < cols.length; i++) s += '<td>' + cols[i].cell(r) + '</td>';
+    return s + '</tr>';
+  }
+
+  // The one table builder. `kind` is the table's class, which sets its columns' widths.
+  function tableMarkup(kind, cols, rows) {
+    let head = '';
+    for (let i = 0; i < cols.length; i++) head += '<th>' + esc(cols[i].head) + '</th>';
+    const body = new Array(rows.length);
+    for (let i = 0; i < rows.length; i++) body[i] = rowMarkup(cols, rows[i]);
+    return '<div class="tablewrap"><table class="' + kind + '"><thead><tr>' + head + '</tr></thead><tbody>' +
+      body.join('') + '</tbody></table></div>';
+  }
+
   // The catalogue table of the products, stock and expiry pages; its buttons find their product
   // by the escaped `data-id`.
+  function productColumns() {
+    const edit = esc(tr('edit'));
+    const del = esc(tr('delete'));
+    return [
+      column('image', tr('image'), function (p) { return '<img class="thumb" src="' + esc(p.image) + '">'; }),
+      column('name', tr('name'), function (p) {
+        return '<b>' + esc(productName(p)) + '</b><small>' + esc(p.company) + '</small>';
+      }),
+      column('category', tr('category'), function (p) { return esc(catName(p.category)); }),
+      column('code', tr('code'), function (p) { return esc(p.code); }),
+      column('stock', tr('stock'), function (p) {
+        return '<span class="status ' + (isLow(p) ? 'low' : 'ok') + '">' + esc(p.qty) + ' ' + esc(p.unit) + '</span>';
+      }),
+      column('price', tr('price'), function (p) { return esc(money(p.sell)); }),
+      column('expiryDate', tr('expiryDate'), function (p) { return esc(p.expiry || '\u2014'); }),
+      column('action', tr('action'), function (p) {
+        const id = esc(p.id);
+        return '<button class="ghost editp" data-id="' + id + '">' + edit + '</button> ' +
+          '<button class="danger delp" data-id="' + id + '">' + del + '</button>';
+      })
+    ];
+  }
+
   function productTable(rows) {
-    const head = ['image', 'name', 'category', 'code', 'stock', 'price', 'expiryDate', 'action']
-      .map(function (k) { return '<th>' + esc(tr(k)) + '</th>'; }).join('');
-    const body = rows.map(function (p) {
-      const id = esc(p.id);
-      return '<tr><td><img class="thumb" src="' + esc(p.image) + '"></td>' +
-        '<td><b>' + esc(productName(p)) + '</b><small>' + esc(p.company) + '</small></td>' +
-        '<td>' + esc(catName(p.category)) + '</td>' +
-        '<td>' + esc(p.code) + '</td>' +
-        '<td><span class="status ' + (isLow(p) ? 'low' : 'ok') + '">' + esc(p.qty) + ' ' + esc(p.unit) + '</span></td>' +
-        '<td>' + esc(money(p.sell)) + '</td>' +
-        '<td>' + esc(p.expiry || '\u2014') + '</td>' +
-        '<td><button class="ghost editp" data-id="' + id + '">' + esc(tr('edit')) + '</button> ' +
-        '<button class="danger delp" data-id="' + id + '">' + esc(tr('delete')) + '</button></td></tr>';
-    }).join('');
-    return '<div class="tablewrap"><table><thead><tr>' + head + '</tr></thead><tbody>' + body +
-      '</tbody></table></div>';
+    return tableMarkup('product-table', productColumns(), rows);
   }
 
   // One `option` per category, in table order, with `selected` on `current`. A value that is not
@@ -493,31 +646,40 @@
     return opts.join('');
   }
 
-  function salesTable(rows) {
-    const head = ['date', 'customer', 'product', 'qty', 'total', 'due']
-      .map(function (k) { return '<th>' + esc(tr(k)) + '</th>'; }).join('');
-    const body = rows.map(function (s) {
-      return '<tr><td>' + esc(s.id) + '</td><td>' + esc(s.date) + '</td><td>' + esc(s.customer) +
-        '</td><td>' + esc(s.product) + '</td><td>' + esc(s.qty) + '</td><td>' + esc(money(s.total)) +
-        '</td><td>' + esc(money(saleDue(s))) + '</td></tr>';
-    }).join('');
-    return '<div class="tablewrap"><table><thead><tr><th>ID</th>' + head + '</tr></thead><tbody>' +
-      body + '</tbody></table></div>';
+  function salesColumns() {
+    const text = function (key) {
+      return function (s) { return esc(s[key]); };
+    };
+    return [
+      column('id', 'ID', text('id')),
+      column('date', tr('date'), text('date')),
+      column('customer', tr('customer'), text('customer')),
+      column('product', tr('product'), text('product')),
+      column('qty', tr('qty'), text('qty')),
+      column('total', tr('total'), function (s) { return esc(money(s.total)); }),
+      column('due', tr('due'), function (s) { return esc(money(saleDue(s))); })
+    ];
   }
 
-  function cellText(r, k) {
-    const v = r[k];
-    if (typeof v === 'number' && MONEYKEYS.indexOf(k) >= 0) return money(v);
-    return v;
+  function salesTable(rows) {
+    return tableMarkup('sales-table', salesColumns(), rows);
+  }
+
+  // Column keys whose numbers are amounts of money in the simple tables.
+  const MONEYKEYS = ['total', 'paid', 'due', 'amount'];
+
+  function simpleColumns(keys) {
+    return keys.map(function (k) {
+      const isMoney = MONEYKEYS.indexOf(k) >= 0;
+      return column(k, tr(k), function (r) {
+        const v = r[k];
+        return esc(isMoney && typeof v === 'number' ? money(v) : v);
+      });
+    });
   }
 
   function simpleTable(rows, cols) {
-    const head = cols.map(function (k) { return '<th>' + esc(tr(k)) + '</th>'; }).join('');
-    const body = rows.map(function (r) {
-      return '<tr>' + cols.map(function (k) { return '<td>' + esc(cellText(r, k)) + '</td>'; }).join('') + '</tr>';
-    }).join('');
-    return '<div class="tablewrap"><table><thead><tr>' + head + '</tr></thead><tbody>' + body +
-      '</tbody></table></div>';
+    return tableMarkup('simple-table cols-' + cols.length, simpleColumns(cols), rows);
   }
 
   function addButton(type) {
@@ -529,6 +691,15 @@
   }
 
   // ---- Pages -------------------------------------------------------------------------------
+
+  // The record pages drawn by simpleCrud: the list each shows, in stored order, and its columns.
+  const RECORD_PAGES = {
+    purchase: { list: 'purchases', cols: ['id', 'date', 'supplier', 'product', 'qty', 'total'] },
+    customers: { list: 'customers', cols: ['name', 'phone', 'area', 'due'] },
+    suppliers: { list: 'suppliers', cols: ['name', 'phone', 'due'] },
+    expenses: { list: 'expenses', cols: ['date', 'category', 'note', 'amount'] }
+  };
+  const DUES_COLS = ['name', 'phone', 'due'];
 
   function dash() {
     const low = lowProducts();
@@ -592,32 +763,32 @@
       '<div class="panel">' + salesTable(db.sales.slice().reverse()) + '</div>';
   }
 
+  function recordPage(key, sub) {
+    const shown = RECORD_PAGES[key];
+    return simpleCrud(shown.list, tr(key), sub, db[shown.list], shown.cols);
+  }
+
   function purchase() {
-    return simpleCrud('purchases', tr('purchase'), bx('পণ্য ক্রয় ও সরবরাহকারী বিল', 'Purchases and supplier bills'),
-      db.purchases, ['id', 'date', 'supplier', 'product', 'qty', 'total']);
+    return recordPage('purchase', bx('পণ্য ক্রয় ও সরবরাহকারী বিল', 'Purchases and supplier bills'));
   }
 
   function customers() {
-    return simpleCrud('customers', tr('customers'), bx('গ্রাহক ও বাকি হিসাব', 'Customers and dues'),
-      db.customers, ['name', 'phone', 'area', 'due']);
+    return recordPage('customers', bx('গ্রাহক ও বাকি হিসাব', 'Customers and dues'));
   }
 
   function suppliers() {
-    return simpleCrud('suppliers', tr('suppliers'), bx('সরবরাহকারী ও পাওনা', 'Suppliers and payables'),
-      db.suppliers, ['name', 'phone', 'due']);
+    return recordPage('suppliers', bx('সরবরাহকারী ও পাওনা', 'Suppliers and payables'));
   }
 
   function expenses() {
-    return simpleCrud('expenses', tr('expenses'), bx('দোকানের অন্যান্য খরচ', 'Other shop expenses'),
-      db.expenses, ['date', 'category', 'note', 'amount']);
+    return recordPage('expenses', bx('দোকানের অন্যান্য খরচ', 'Other shop expenses'));
   }
 
   function dues() {
-    const cols = ['name', 'phone', 'due'];
     return pageHead(tr('dues'), bx('গ্রাহক বাকি ও সরবরাহকারী পাওনা', 'Customer dues and supplier payable')) +
       '<div class="grid2">' +
-      '<div class="panel"><h3>' + esc(tr('customers')) + '</h3>' + simpleTable(db.customers, cols) + '</div>' +
-      '<div class="panel"><h3>' + esc(tr('suppliers')) + '</h3>' + simpleTable(db.suppliers, cols) + '</div>' +
+      '<div class="panel"><h3>' + esc(tr('customers')) + '</h3>' + simpleTable(db.customers, DUES_COLS) + '</div>' +
+      '<div class="panel"><h3>' + esc(tr('suppliers')) + '</h3>' + simpleTable(db.suppliers, DUES_COLS) + '</div>' +
       '</div>';
   }
 
@@ -650,67 +821,170 @@
     reports: reports, backup: backup, settings: settings
   };
 
+  // The members each page draws from; a change to any other member leaves the page as it is.
+  // The settings page is left alone: it already shows what was typed.
+  const READS = {
+    dashboard: ['products', 'sales', 'purchases', 'customers'],
+    products: ['products'], stock: ['products'], expiry: ['products'],
+    purchase: ['purchases'], sales: ['sales'], customers: ['customers'], suppliers: ['suppliers'],
+    dues: ['customers', 'suppliers'], expenses: ['expenses'],
+    reports: ['products', 'sales', 'expenses', 'customers'],
+    backup: [], settings: []
+  };
+
   // ---- Drawing cycle -----------------------------------------------------------------------
 
   function $(id) {
     return document.getElementById(id);
   }
 
-  function renderNav() {
+  function navMarkup() {
     const soon = expiring().length;
-    $('nav').innerHTML = navs.map(function (n) {
+    return navs.map(function (n) {
       const key = n[0];
       const badge = key === 'expiry' && soon > 0 ? '<span class="badge">' + soon + '</span>' : '';
       return '<button class="navbtn' + (key === page ? ' active' : '') + '" data-page="' + key + '">' +
         '<span class="ico">' + n[1] + '</span><span>' + esc(tr(key)) + '</span>' + badge + '</button>';
     }).join('');
-    document.querySelectorAll('.navbtn').forEach(function (b) {
-      b.onclick = function () {
-        page = b.getAttribute('data-page');
-        renderNav();
-        render();
-        $('sidebar').classList.remove('show');
-      };
-    });
+  }
+
+  function renderNav() {
+    $('nav').innerHTML = navMarkup();
   }
 
   function render() {
+    catalogue = null;
     $('main').innerHTML = builders[page]();
-    bindPage();
   }
 
-  // Sets `handler(element, event)` as the single handler for `type` on every element matching
-  // `selector`; binding again replaces it. No match, no effect.
-  function bindAll(selector, type, handler) {
-    document.querySelectorAll(selector).forEach(function (el) {
-      el['on' + type] = function (e) { return handler(el, e); };
-    });
+  // The one redraw step after a saved change: the navigation when the catalogue changed (its
+  // expiry badge), then the page on show, only where the change touched it: a row added, replaced
+  // or taken out, or the whole page when no row stands for the change (figures, a filtered
+  // catalogue, another window's changes). What the screen shows afterwards is exactly what
+  // drawing the navigation and the page afresh would show.
+  function redraw(e) {
+    if (e.all) {
+      renderNav();
+      render();
+      return;
+    }
+    if (e.list === 'products') renderNav();
+    if (READS[page].indexOf(e.list) < 0) return;
+    if (!patchPage(e)) render();
   }
 
-  // The controls that pages draw, wired after every draw.
-  function bindPage() {
-    bindAll('[data-addsimple]', 'click', function (el) { simpleModal(el.getAttribute('data-addsimple')); });
-    bindAll('#addProduct', 'click', function () { productModal(); });
-    bindAll('.editp', 'click', function (el) {
-      const p = findProduct(el.getAttribute('data-id'));
-      if (p) productModal(p);
+  function patchPage(e) {
+    if (e.list === 'products') return patchCatalogue(e);
+    if (e.op !== 'append') return false;
+    const rec = db[e.list][e.index];
+    if (page === 'sales') return addRow(0, 'afterbegin', rowMarkup(salesColumns(), rec)); // newest first
+    if (page === 'dues') return addRow(e.list === 'customers' ? 0 : 1, 'beforeend', rowMarkup(simpleColumns(DUES_COLS), rec));
+    const shown = RECORD_PAGES[page];
+    if (shown) return addRow(0, 'beforeend', rowMarkup(simpleColumns(shown.cols), rec));
+    return false;
+  }
+
+  function addRow(table, where, markup) {
+    const body = $('main').querySelectorAll('tbody')[table];
+    if (!body) return false;
+    body.insertAdjacentHTML(where, markup);
+    return true;
+  }
+
+  // Which products the catalogue table on show lists, or null when it cannot be patched: a
+  // products page with a search or category in force is drawn whole, since a full draw clears them.
+  function catalogueShows() {
+    const all = function () { return true; };
+    if (page === 'stock') return all;
+    if (page === 'expiry') return expiryTest();
+    if (page === 'products' && $('productSearch').value === '' && $('catFilter').value === '') return all;
+    return null;
+  }
+
+  // Replaces, inserts or takes out the rows of the products that changed. Only the changed
+  // products differ between the record before and after, so a product's row position is the
+  // number of listed products before it in either.
+  function patchCatalogue(e) {
+    const shows = catalogueShows();
+    const body = $('main').querySelector('tbody');
+    if (!shows || !body) return false;
+    const was = e.before.products;
+    const now = db.products;
+    const cols = productColumns();
+    const changed = e.op === 'remove' ? e.indices.slice().reverse() : [e.index];
+    changed.forEach(function (i) {
+      let at = 0;
+      for (let k = 0; k < i; k++) if (shows(was[k])) at++;
+      const before = e.op !== 'append' && shows(was[i]);
+      const after = e.op !== 'remove' && shows(now[i]);
+      const row = body.rows[at];
+      if (before) row.remove();
+      if (after) {
+        const markup = rowMarkup(cols, now[i]);
+        const next = body.rows[at];
+        if (next) next.insertAdjacentHTML('beforebegin', markup); else body.insertAdjacentHTML('beforeend', markup);
+      }
     });
-    bindAll('.delp', 'click', function (el) { deleteProduct(el.getAttribute('data-id')); });
-    bindAll('#productSearch', 'input', filterProducts);
-    bindAll('#catFilter', 'change', filterProducts);
-    bindAll('#backupBtn', 'click', function () { downloadBackup(); });
-    bindAll('#restoreFile', 'change', function (el, e) { restoreBackup(e); });
-    bindAll('#saveSettings', 'click', function () { saveSettings(); });
+    catalogue = null;
+    return true;
+  }
+
+  // One listener per event kind, on the navigation, the work area and the dialog root, added once
+  // at start-up; each acts on the data attributes and ids that the markup carries, so nothing is
+  // bound again after a draw.
+  function bindEvents() {
+    $('nav').addEventListener('click', function (e) {
+      const b = e.target.closest('.navbtn');
+      if (!b) return;
+      page = b.getAttribute('data-page');
+      renderNav();
+      render();
+      $('sidebar').classList.remove('show');
+    });
+
+    const main = $('main');
+    main.addEventListener('click', function (e) {
+      const t = e.target;
+      let el;
+      if ((el = t.closest('[data-addsimple]'))) simpleModal(el.getAttribute('data-addsimple'));
+      else if (t.closest('#addProduct')) productModal();
+      else if ((el = t.closest('.editp'))) {
+        const p = findProduct(el.getAttribute('data-id'));
+        if (p) productModal(p);
+      } else if ((el = t.closest('.delp'))) deleteProduct(el.getAttribute('data-id'));
+      else if (t.closest('#backupBtn')) downloadBackup();
+      else if (t.closest('#saveSettings')) saveSettings();
+    });
+    main.addEventListener('input', function (e) {
+      if (e.target.id === 'productSearch') filterProducts();
+    });
+    main.addEventListener('change', function (e) {
+      if (e.target.id === 'catFilter') filterProducts();
+      else if (e.target.id === 'restoreFile') restoreBackup(e);
+    });
+
+    const root = $('modalRoot');
+    root.addEventListener('click', function (e) {
+      if (e.target.closest('.close, .close2')) closeModal();
+    });
+    root.addEventListener('submit', function (e) {
+      e.preventDefault();
+      if (e.target.id === 'simpleForm') saveRecord();
+      else if (e.target.id === 'productForm') saveProduct();
+    });
+    root.addEventListener('change', function (e) {
+      if (e.target.id === 'pimg') choosePicture(e.target);
+    });
   }
 
   // One dialog at a time; it closes only through its own controls.
-  function modal(content) {
+  function modal(content, state) {
+    dialog = state;
     $('modalRoot').innerHTML = '<div class="modalback"><div class="modal">' + content + '</div></div>';
-    const close = document.querySelector('.close');
-    if (close) close.onclick = closeModal;
   }
 
   function closeModal() {
+    dialog = null;
     $('modalRoot').innerHTML = '';
   }
 
@@ -719,26 +993,27 @@
   // The add form of one of the five record lists. The platform's form checks are the only ones:
   // every field required, number fields whole numbers (no step given).
   function simpleModal(type) {
-    const fields = FORMS[type];
-    const grid = fields.map(function (f) {
+    const grid = FORMS[type].map(function (f) {
       const id = 'f_' + f[0];
       return '<div class="field"><label for="' + id + '">' + esc(tr(f[0])) + '</label>' +
         '<input id="' + id + '" type="' + f[1] + '" required></div>';
     }).join('');
     modal('<div class="modalhead"><h3>' + esc(tr('add')) + '</h3><button class="close">\u00D7</button></div>' +
       '<form id="simpleForm"><div class="formgrid">' + grid + '</div>' +
-      '<button class="primary" style="margin-top:12px">' + esc(tr('save')) + '</button></form>');
-    $('simpleForm').onsubmit = function (e) {
-      e.preventDefault();
-      const rec = { id: type.charAt(0).toUpperCase() + Date.now(), date: today() };
-      fields.forEach(function (f) {
-        const text = $('f_' + f[0]).value;
-        rec[f[0]] = f[1] === 'number' ? Number(text) : text;
-      });
-      if (!commit(function () { db[type].push(rec); })) return;
-      closeModal();
-      render();
-    };
+      '<button class="primary" style="margin-top:12px">' + esc(tr('save')) + '</button></form>', { form: 'record', type: type });
+  }
+
+  function saveRecord() {
+    const type = dialog.type;
+    const rec = { id: type.charAt(0).toUpperCase() + Date.now(), date: today() };
+    FORMS[type].forEach(function (f) {
+      const text = $('f_' + f[0]).value;
+      rec[f[0]] = f[1] === 'number' ? Number(text) : text;
+    });
+    apply(function (d) {
+      d[type].push(rec);
+      return { list: type, op: 'append', index: d[type].length - 1 };
+    }, closeModal);
   }
 
   // A product's id as the text its buttons carry in `data-id` (absent ids draw as empty).
@@ -750,26 +1025,46 @@
     return db.products.find(function (p) { return idText(p.id) === id; });
   }
 
-  // Redraws only the table, so the search box keeps its text and focus.
+  // Each product's search text (names, company and code joined by spaces, lowered, in one Unicode
+  // form) and its row, the rows made as the filter first needs them.
+  function catalogueIndex() {
+    const list = db.products;
+    const cols = productColumns();
+    const rows = new Array(list.length);
+    return {
+      keys: list.map(function (p) {
+        return canonical([p.nameBn, p.nameEn, p.company, p.code].join(' ').toLowerCase());
+      }),
+      row: function (i) {
+        return rows[i] || (rows[i] = rowMarkup(cols, list[i]));
+      }
+    };
+  }
+
+  // Redraws only the table's body, so the search box keeps its text and focus.
   function filterProducts() {
-    const text = $('productSearch').value.toLowerCase();
+    if (!catalogue) catalogue = catalogueIndex();
+    const text = canonical($('productSearch').value.toLowerCase());
     const cat = $('catFilter').value;
-    const rows = db.products.filter(function (p) {
-      return (cat === '' || p.category === cat) &&
-        [p.nameBn, p.nameEn, p.company, p.code].join(' ').toLowerCase().indexOf(text) >= 0;
-    });
-    $('productTable').innerHTML = productTable(rows);
-    bindPage();
+    const list = db.products;
+    let rows = '';
+    for (let i = 0; i < list.length; i++) {
+      if ((cat === '' || list[i].category === cat) && catalogue.keys[i].indexOf(text) >= 0) rows += catalogue.row(i);
+    }
+    $('productTable').querySelector('tbody').innerHTML = rows;
   }
 
   function deleteProduct(id) {
     if (!confirm('Delete product?')) return;
-    const saved = commit(function () {
-      db.products = db.products.filter(function (p) { return idText(p.id) !== id; });
+    apply(function (d) {
+      const indices = [];
+      d.products = d.products.filter(function (p, i) {
+        if (idText(p.id) !== id) return true;
+        indices.push(i);
+        return false;
+      });
+      return { list: 'products', op: 'remove', indices: indices };
     });
-    if (!saved) return;
-    renderNav();
-    render();
   }
 
   // The product editor, for `p` or for a new product. Nothing is copied into the record before a
@@ -811,51 +1106,45 @@
       '<div class="toolbar" style="margin-top:14px">' +
       '<button type="submit" class="primary">' + esc(tr('save')) + '</button>' +
       '<button type="button" class="ghost close2">' + esc(tr('cancel')) + '</button>' +
-      '</div></form>');
+      '</div></form>', { form: 'product', rec: rec, picture: rec.image });
+  }
 
-    let picture = rec.image;
-    const preview = $('imgprev');
-    $('pimg').onchange = function () {
-      const file = this.files && this.files[0];
-      if (!file) return;
-      const reader = new FileReader();
-      reader.onload = function () {
-        // The dialog may have been closed, or replaced by another, while the file was read.
-        if (!preview.isConnected) return;
-        picture = reader.result;
-        preview.src = picture;
-      };
-      reader.readAsDataURL(file);
+  // A chosen file becomes the pending picture once read, unless its dialog has been closed or
+  // replaced meanwhile.
+  function choosePicture(input) {
+    const file = input.files && input.files[0];
+    if (!file) return;
+    const owner = dialog;
+    const reader = new FileReader();
+    reader.onload = function () {
+      if (dialog !== owner) return;
+      owner.picture = reader.result;
+      $('imgprev').src = reader.result;
     };
-    document.querySelector('#productForm .close2').onclick = closeModal;
-    $('productForm').onsubmit = function (e) {
-      e.preventDefault();
-      const text = function (id) { return $(id).value; };
-      const number = function (id) { return Number($(id).value); }; // an emptied input gives 0
-      const saved = commit(function () {
-        rec.nameBn = text('pbn');
-        rec.nameEn = text('pen');
-        rec.category = text('pcat');
-        rec.company = text('pcompany');
-        rec.code = text('pcode');
-        rec.unit = text('punit');
-        rec.qty = number('pqty');
-        rec.min = number('pmin');
-        rec.buy = number('pbuy');
-        rec.sell = number('psell');
-        rec.expiry = text('pexp');
-        rec.note = text('pnote');
-        rec.image = picture;
-        // Looked up by id, not by object: after a refused save the catalogue holds copies.
-        const at = db.products.findIndex(function (q) { return idText(q.id) === idText(rec.id); });
-        if (at >= 0) db.products[at] = rec; else db.products.push(rec);
-      });
-      // A refused save leaves the dialog open with what was typed, the data as it was.
-      if (!saved) return;
-      closeModal();
-      renderNav();
-      render();
+    reader.readAsDataURL(file);
+  }
+
+  function saveProduct() {
+    const state = dialog;
+    const text = function (id) { return $(id).value; };
+    const number = function (id) { return Number($(id).value); }; // an emptied input gives 0
+    const typed = {
+      nameBn: text('pbn'), nameEn: text('pen'), category: text('pcat'), company: text('pcompany'),
+      code: text('pcode'), unit: text('punit'), qty: number('pqty'), min: number('pmin'),
+      buy: number('pbuy'), sell: number('psell'), expiry: text('pexp'), note: text('pnote'),
+      image: state.picture
     };
+    // A refused save leaves the dialog open with what was typed, the data as it was.
+    apply(function (d) {
+      const id = idText(state.rec.id);
+      const at = d.products.findIndex(function (q) { return idText(q.id) === id; });
+      // The stored product, so that fields the editor does not show are kept, in their order.
+      const rec = at >= 0 ? d.products[at] : clone(state.rec);
+      Object.keys(typed).forEach(function (k) { rec[k] = typed[k]; });
+      if (at >= 0) return { list: 'products', op: 'replace', index: at };
+      d.products.push(rec);
+      return { list: 'products', op: 'append', index: d.products.length - 1 };
+    }, closeModal);
   }
 
   // Writes the record as indented JSON and hands it to the browser as a download; nothing is
@@ -870,26 +1159,34 @@
     URL.revokeObjectURL(url);
   }
 
-  function isRecord(v) {
-    return v !== null && typeof v === 'object' && !Array.isArray(v);
-  }
-
-  // The value of a backup file as business data. It must be a record whose lists are lists of
-  // records and whose settings are a record; anything else throws. Members it lacks are filled
-  // from the sample set at once, exactly as the next start would fill them, so that no page is
-  // left unable to draw.
+  // The value of a backup file as business data. A backup holds all six lists, each a list of
+  // records, and settings that are a record when present; anything else throws, so that a file
+  // that merely parses as JSON can never replace the shop's data. Missing settings are filled
+  // from the sample set, exactly as the next start would fill them.
   function restoredRecord(value) {
     if (!isRecord(value)) throw new TypeError('a backup holds one record');
-    Object.keys(value).forEach(function (k) {
-      if (!fitsMember(k, value[k]) || (LISTS.indexOf(k) >= 0 && !value[k].every(isRecord))) {
-        throw new TypeError('unusable member ' + k);
+    LISTS.forEach(function (k) {
+      if (!has(value, k) || !Array.isArray(value[k]) || !value[k].every(isRecord)) {
+        throw new TypeError('a backup holds the list ' + k);
       }
     });
+    if (has(value, 'settings') && !isRecord(value.settings)) throw new TypeError('unusable settings');
     const merged = clone(SAMPLE);
-    Object.keys(value).forEach(function (k) {
-      Object.defineProperty(merged, k, { value: value[k], writable: true, enumerable: true, configurable: true });
-    });
+    Object.keys(value).forEach(function (k) { setMember(merged, k, value[k]); });
     return merged;
+  }
+
+  // Builds every page and the navigation from `record`, so that a record some page cannot draw
+  // is refused before anything is written.
+  function checkDrawable(record) {
+    const was = db;
+    db = record;
+    try {
+      navMarkup();
+      Object.keys(builders).forEach(function (k) { builders[k](); });
+    } finally {
+      db = was;
+    }
   }
 
   function restoreBackup(event) {
@@ -901,23 +1198,21 @@
     reader.readAsText(file, 'UTF-8');
   }
 
-  // Replaces the whole record with the file's, as one step. Every page is built once before
-  // anything is written, so a record that some page cannot draw is refused with the data
-  // untouched, in memory and in storage.
+  // Replaces the whole record with the file's, as one step.
   function applyBackup(text) {
     let saved;
     try {
       saved = commit(function () {
-        db = restoredRecord(JSON.parse(text));
-        Object.keys(builders).forEach(function (k) { builders[k](); });
-        renderNav();
-        render();
+        const record = restoredRecord(JSON.parse(text));
+        checkDrawable(record);
+        return { all: true, record: record };
       });
     } catch (e) {
       refuseBackup();
       return;
     }
-    // A refused write has already been reported and the previous data drawn again.
+    // A refused write has been reported; the page is drawn again for a fresh file input.
+    redraw(saved || { all: true });
     if (saved) alert('Backup restored');
   }
 
@@ -931,7 +1226,11 @@
   // Only the three fields are kept. The page already shows what was typed, so it is not redrawn.
   function saveSettings() {
     const next = { shop: $('setShop').value, phone: $('setPhone').value, address: $('setAddress').value };
-    if (commit(function () { db.settings = next; })) alert('Saved');
+    const saved = apply(function (d) {
+      d.settings = next;
+      return { list: 'settings', op: 'replace' };
+    });
+    if (saved) alert('Saved');
   }
 
   function setLang(v) {
@@ -962,6 +1261,7 @@
   document.querySelectorAll('[data-lang]').forEach(function (b) {
     b.onclick = function () { setLang(b.getAttribute('data-lang')); };
   });
+  bindEvents();
   setInterval(function () { $('clock').textContent = clockText(); }, 1000);
   if (readPref(THEMEKEY) === 'light') document.body.classList.add('light');
   setLang(lang);

@@ -161,6 +161,15 @@ test.describe('restore', () => {
       ['settings-null.json', JSON.stringify({ ...data, settings: null })],
       // A record of the right shape holding a name that no page can turn into text.
       ['unprintable.json', JSON.stringify({ ...data, products: [product({ nameEn: { toString: 0 } })] })],
+      // JSON records that are not backups: the shop's lists would be replaced by demo data.
+      ['manifest.json', fs.readFileSync(path.join(__dirname, '..', '..', 'web', 'manifest.json'), 'utf8')],
+      ['record.json', '{}'],
+      ['two-lists.json', JSON.stringify({ products: [], sales: [] })],
+      ...MEMBERS.slice(0, 6).map((list) => {
+        const lacking = { ...data };
+        delete lacking[list];
+        return [`no-${list}.json`, JSON.stringify(lacking)];
+      }),
     ];
     await goTo(page, 'backup');
     const dialogs = answerDialogs(page);
@@ -182,22 +191,20 @@ test.describe('restore', () => {
     await expect(page.locator('#setShop')).toHaveValue('আমার দোকান');
   });
 
-  test('a record lacking members is filled from the sample set at once, as the next start would', async ({ page }) => {
+  test('a backup without settings gets the sample\'s at once, as the next start would; other members are kept', async ({ page }) => {
     await openApp(page, { lang: 'en', db: shopData() });
     await goTo(page, 'backup');
     const dialogs = answerDialogs(page);
-    const partial = { extra: 'kept', products: [product({ id: 'PQ', nameEn: 'Quinoa' })] };
+    const partial = { ...shopData(), extra: 'kept' };
+    delete partial.settings;
     await restore(page, 'partial.json', JSON.stringify(partial));
     await expect.poll(() => dialogs.messages).toEqual(['Backup restored']);
 
     const stored = await readDB(page);
-    expect(Object.keys(stored)).toEqual([...MEMBERS, 'extra']);
+    expect(Object.keys(stored)).toEqual([...MEMBERS, 'ledger', 'extra']);
     expect(stored.products).toEqual(partial.products);
     expect(stored.extra).toBe('kept');
-    expect(stored.sales.map((s) => [s.id, s.date])).toEqual(
-      [['INV-0012', '2026-06-01'], ['INV-0011', '2026-06-01'], ['INV-0010', '2026-06-01']]);
     expect(stored.settings).toEqual({ shop: 'Vantri Grocery Shop', phone: '01XXXXXXXXX', address: 'Bangladesh' });
-    expect(stored.expenses).toHaveLength(3);
 
     // Every page draws, now and after a restart, and the restart reads the same record.
     const keys = await page.locator('#nav .navbtn').evaluateAll((bs) => bs.map((b) => b.dataset.page));
@@ -209,8 +216,6 @@ test.describe('restore', () => {
     expect(titles).toEqual(['Dashboard', 'Products & Images', 'Stock', 'Purchases', 'Sales / POS', 'Customers',
       'Suppliers', 'Due Accounts', 'Expiry Alerts', 'Expenses', 'Reports', 'Backup', 'Settings']);
     await page.reload();
-    await goTo(page, 'expenses');
-    expect(await tableRows(page.locator('#main'))).toHaveLength(3);
     await goTo(page, 'settings');
     await expect(page.locator('#setShop')).toHaveValue('Vantri Grocery Shop');
     expect(await readDB(page)).toEqual(stored);
