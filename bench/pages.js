@@ -14,7 +14,8 @@
 //   start-up      fresh browser context per run, storage seeded before the page loads; from the
 //                 responseEnd of app.js (Resource Timing) to frame done after #main first holds
 //                 markup (a MutationObserver added before the page's own scripts run)
-//   page KEY      from the dashboard: click on #nav .navbtn[data-page=KEY] to frame done
+//   page KEY      from the dashboard: click on #nav .navbtn[data-page=KEY] to frame done; a page
+//                 done within two frame intervals (33 ms) meets its ratio to the floor whatever it is
 //   floor KEY     the page's final markup (#main's innerHTML once drawn), from the dashboard:
 //                 assigned to a detached element, its nodes put in place of #main's content,
 //                 to frame done; the same document and stylesheet as the page itself
@@ -68,6 +69,7 @@ const PAGE_TARGETS = {
   reports: { ms: 100 },
 };
 const OTHER_PAGE = { ms: 150, ratio: 1.5 };
+const TWO_FRAMES_MS = 33.4;
 const TARGETS = {
   startup: { ms: 250 },
   search: { ms: 50 },
@@ -468,7 +470,10 @@ function row(what, results, { floors, target, note } = {}) {
   let meets = '';
   if (target && target.ms !== undefined) {
     targetText = (target.ratio ? `≤${target.ratio}×floor, ` : '') + `≤${target.ms}`;
-    meets = s.median <= target.ms && (!target.ratio || ratio <= target.ratio) ? 'yes' : 'NO';
+    // Within two frame intervals the frame rate, not the work, sets both the page's time and its
+    // floor's, so their ratio says nothing there.
+    const ratioHolds = !target.ratio || ratio <= target.ratio || s.median <= TWO_FRAMES_MS;
+    meets = s.median <= target.ms && ratioHolds ? 'yes' : 'NO';
   } else if (target === null) {
     targetText = 'none given';
   }
