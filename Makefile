@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both start by installing
 # whatever is missing (scripts/setup.sh), so a fresh Debian machine needs nothing else.
-.PHONY: setup build build-linux build-windows run test bench clean
+.PHONY: setup build build-linux build-windows run test bench bench-pages clean
 
 JOBS ?= $(shell nproc)
 
@@ -32,6 +32,14 @@ bench:
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux -j $(JOBS) --target shopmora shopmora-bench-server shopmora-probe fake_browser
 	bench/run.sh
+	@$(MAKE) --no-print-directory bench-pages
+
+# Page benchmark: the real launcher and Chromium with a heavy shop in storage; see bench/pages.js.
+bench-pages:
+	@scripts/setup.sh
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux -j $(JOBS) --target shopmora
+	flock /tmp/shopmora-19743.lock node bench/pages.js
 
 clean:
 	rm -rf build build-windows

@@ -1,0 +1,612 @@
+#!/usr/bin/env node
+// Page benchmark: the real launcher (build/shopmora) serves the page to Debian's Chromium, driven
+// by Playwright, with a heavy shop (bench/heavy-shop.js: a year of trading, just under the storage
+// limit) in local storage. Prints one table (median, min and max of the runs, the floor, the
+// ratio to it and the target) and writes it to bench/results/pages-<time>.txt.
+//
+// How a time is taken. All times are read in the page (performance.now()) unless said otherwise.
+// "Frame done" is the moment a message posted from the first requestAnimationFrame callback after
+// an action arrives: the browser has then run that frame's style, layout and paint on the main
+// thread, so what the action drew is on screen, including whatever content-visibility lets the
+// browser lay out only in that frame. Each timed action starts just after a frame was done, so
+// that a cheap action costs about one frame interval (16.7 ms) and a costly one its own time.
+//
+//   start-up      fresh browser context per run, storage seeded before the page loads; from the
+//                 responseEnd of app.js (Resource Timing) to frame done after #main first holds
+//                 markup (a MutationObserver added before the page's own scripts run)
+//   page KEY      from the dashboard: click on #nav .navbtn[data-page=KEY] to frame done; a page
+//                 done within two frame intervals (33 ms) meets its ratio to the floor whatever it is
+//   floor KEY     the page's final markup (#main's innerHTML once drawn), from the dashboard:
+//                 assigned to a detached element, its nodes put in place of #main's content,
+//                 to frame done; the same document and stylesheet as the page itself
+//   search        products page, box emptied first (untimed): one character put in
+//                 #productSearch and an input event sent, to frame done
+//   save ...      add form filled (untimed), click on its submit button to frame done; the
+//                 form must be gone afterwards
+//   scroll        sales page: the element that scrolls the table is moved two client heights per
+//                 animation frame from top to bottom (at most BENCH_SCROLL_SECONDS, default 15);
+//                 the longest interval between frames, and every long task (PerformanceObserver
+//                 'longtask', over 50 ms) on the way
+//   backup        click on #backupBtn to the download saved by the browser (page and Node clocks)
+//   restore       the heavy shop as an indented backup file given to #restoreFile: from the
+//                 input's change event to the "Backup restored" message (page and Node clocks)
+//   JSON.*        parse and stringify of the stored text, in the page
+//
+// Runs: BENCH_PAGE_RUNS (default 5) of each item, or 3 when its first run takes over a second
+// (the scroll always 3). BENCH_PAGE_ONLY picks groups: startup,json,pages,search,scroll,saves,backup.
+// Needs build/shopmora (SHOPMORA_BIN overrides) and nothing else on 127.0.0.1:19743: run it under
+// `flock /tmp/shopmora-19743.lock`. The service worker is blocked so that its caching does not
+// compete with the measured work. SHOPMORA_CHROMIUM overrides the browser.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const http = require('http');
+const { spawn } = require('child_process');
+const { chromium } = require('@playwright/test');
+const { heavyShopUnderQuota } = require('./heavy-shop');
+
+const ROOT = path.resolve(__dirname, '..');
+const BASE = 'http://127.0.0.1:19743/';
+const DBKEY = 'vantri_grocery_db_v1';
+const RUNS = Math.max(3, Number(process.env.BENCH_PAGE_RUNS) || 5);
+const SLOW_RUNS = 3;
+const SLOW_MS = 1000;
+const SEARCH_CHARACTER = 'a'; // occurs in most of the heavy catalogue's search keys
+// The scroll moves this many client heights per frame, and gives up after this many seconds.
+const SCROLL_STEP = 2;
+const SCROLL_SECONDS = Number(process.env.BENCH_SCROLL_SECONDS) || 15;
+// Which groups of items to measure (BENCH_PAGE_ONLY=pages,search for instance); all by default.
+const GROUPS = ['startup', 'json', 'pages', 'search', 'scroll', 'saves', 'backup'];
+const ONLY = new Set((process.env.BENCH_PAGE_ONLY || GROUPS.join(',')).split(',').map((g) => g.trim()));
+
+// Targets, in ms, and the largest ratio to the page's floor. Pages not named here get OTHER_PAGE.
+const PAGE_TARGETS = {
+  sales: { ms: 300, ratio: 1.5 },
+  products: { ms: 150, ratio: 1.5 },
+  stock: { ms: 150, ratio: 1.5 },
+  purchase: { ms: 150, ratio: 1.5 },
+  reports: { ms: 100 },
+};
+const OTHER_PAGE = { ms: 150, ratio: 1.5 };
+const TWO_FRAMES_MS = 33.4;
+const TARGETS = {
+  startup: { ms: 250 },
+  search: { ms: 50 },
+  save: { ms: 100 },
+  frame: { ms: 50 },
+  longtasks: { count: 0 },
+};
+
+const CHROMIUM = process.env.SHOPMORA_CHROMIUM ||
+  ['/usr/bin/chromium-headless-shell', '/usr/bin/chromium'].find((p) => fs.existsSync(p));
+const CHROMIUM_ARGS = [
+  '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+  '--disable-sync', '--no-first-run', '--disable-quic',
+];
+
+// The share of time in which some runnable task waited for a CPU, over the last minute (Linux).
+function cpuPressure() {
+  try {
+    const m = /some avg10=[\d.]+ avg60=([\d.]+)/.exec(fs.readFileSync('/proc/pressure/cpu', 'utf8'));
+    return m ? `${m[1]}%` : '?';
+  } catch (e) {
+    return '?';
+  }
+}
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+const log = (text) => process.stderr.write(`bench: ${text}\n`);
+
+// ---- The launcher ------------------------------------------------------------------------------
+
+function answers(url) {
+  return new Promise((resolve) => {
+    const req = http.get(url, (res) => {
+      res.resume();
+      resolve(res.statusCode > 0);
+    });
+    req.on('error', () => resolve(false));
+    req.setTimeout(1000, () => {
+      req.destroy();
+      resolve(false);
+    });
+  });
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+// The real launcher with a fresh Program Files and LOCALAPPDATA, and a fake browser planted where
+// it looks first (a script that records its pid and sleeps). Closing that "browser" ends the
+// launcher, as when the user closes the window.
+async function startLauncher() {
+  const bin = path.resolve(process.env.SHOPMORA_BIN || path.join(ROOT, 'build/shopmora'));
+  if (!fs.existsSync(bin)) throw new Error(`launcher not found at ${bin}: build it first`);
+  if (await answers(BASE)) throw new Error(`something already answers on ${BASE}; run under flock /tmp/shopmora-19743.lock`);
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'shopmora-pagebench-'));
+  const pf86 = path.join(root, 'Program Files (x86)');
+  const edgeDir = path.join(pf86, 'Microsoft', 'Edge', 'Application');
+  fs.mkdirSync(edgeDir, { recursive: true });
+  fs.mkdirSync(path.join(root, 'Program Files'));
+  fs.mkdirSync(path.join(root, 'LocalAppData'));
+  const browserPid = path.join(root, 'browser.pid');
+  fs.writeFileSync(path.join(edgeDir, 'msedge.exe'),
+    `#!/bin/sh\necho $$ > '${browserPid}'\nexec sleep 100000\n`, { mode: 0o755 });
+  const env = { ...process.env, ProgramFiles: path.join(root, 'Program Files'), LOCALAPPDATA: path.join(root, 'LocalAppData') };
+  env['ProgramFiles(x86)'] = pf86;
+  const out = fs.openSync(path.join(root, 'launcher.log'), 'w');
+  const launcher = spawn(bin, [], { env, cwd: root, stdio: ['ignore', out, out] });
+  let exited = null;
+  launcher.on('exit', (code, signal) => { exited = { code, signal }; });
+
+  const stop = async () => {
+    const fake = fs.existsSync(browserPid) ? Number(fs.readFileSync(browserPid, 'utf8')) : 0;
+    if (fake) {
+      try { process.kill(fake, 'SIGTERM'); } catch (e) { /* already gone */ }
+    }
+    for (let i = 0; i < 100 && !exited && alive(launcher.pid); i++) await pause(100);
+    if (!exited && alive(launcher.pid)) launcher.kill('SIGKILL');
+    fs.rmSync(root, { recursive: true, force: true });
+  };
+  for (let i = 0; i < 200; i++) {
+    if (exited) throw new Error(`launcher exited early (${JSON.stringify(exited)})`);
+    if (fs.existsSync(browserPid) && fs.readFileSync(browserPid, 'utf8').trim() && (await answers(BASE))) return stop;
+    await pause(100);
+  }
+  await stop();
+  throw new Error(`launcher did not serve ${BASE} within 20 s`);
+}
+
+// ---- In the page -------------------------------------------------------------------------------
+
+// Runs before the page's own scripts in every document of the context.
+function pageProbe() {
+  const bench = {};
+  window.__bench = bench;
+  // Resolves with the time at which the frame after this call has been rendered: a task posted
+  // from an animation frame callback runs once that frame's update (style, layout, paint) is
+  // over. At the highest priority, so that it does not wait behind loading or timer tasks.
+  const post = window.scheduler && scheduler.postTask
+    ? (fn) => scheduler.postTask(fn, { priority: 'user-blocking' })
+    : (fn) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = fn;
+      channel.port2.postMessage(0);
+    };
+  bench.afterFrame = () => new Promise((resolve) => {
+    requestAnimationFrame(() => post(() => resolve(performance.now())));
+  });
+  if (location.pathname !== '/') return;
+  const observer = new MutationObserver(() => {
+    const main = document.getElementById('main');
+    if (!main || !main.firstChild) return;
+    observer.disconnect();
+    bench.drawnAt = performance.now();
+    bench.afterFrame().then((t) => { bench.startupDone = t; });
+  });
+  observer.observe(document, { childList: true, subtree: true });
+}
+
+async function newShopPage(browser, stored) {
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
+    locale: 'en-US',
+    timezoneId: 'UTC',
+    serviceWorkers: 'block',
+    acceptDownloads: true,
+  });
+  await context.addInitScript(pageProbe);
+  const page = await context.newPage();
+  // Storage is written from another document of the origin, so the page boots once, with it.
+  await page.goto(`${BASE}config.js`);
+  await page.evaluate(([key, text]) => {
+    localStorage.clear();
+    localStorage.setItem(key, text);
+  }, [DBKEY, stored]);
+  await page.goto(BASE);
+  await page.waitForFunction(() => window.__bench.startupDone !== undefined, null, { timeout: 60000 });
+  const count = await page.locator('#nav .navbtn').count();
+  if (count !== 13) throw new Error(`expected 13 navigation entries, found ${count}`);
+  return { context, page };
+}
+
+// Clicks the element and waits for the frame after it; not timed.
+async function press(page, selector) {
+  await page.evaluate(async (sel) => {
+    document.querySelector(sel).click();
+    await window.__bench.afterFrame();
+  }, selector);
+}
+
+async function goTo(page, key) {
+  await press(page, `#nav .navbtn[data-page="${key}"]`);
+}
+
+// Click to frame done, starting just after a frame. Keeps #main's markup for the floor.
+async function timeClick(page, selector) {
+  return page.evaluate(async (sel) => {
+    const el = document.querySelector(sel);
+    if (!el) throw new Error(`nothing matches ${sel}`);
+    await window.__bench.afterFrame();
+    const t0 = performance.now();
+    el.click();
+    const t1 = await window.__bench.afterFrame();
+    const main = document.getElementById('main');
+    window.__bench.markup = main.innerHTML;
+    return { ms: t1 - t0, rows: main.querySelectorAll('tr').length };
+  }, selector);
+}
+
+async function timeFloor(page) {
+  return page.evaluate(async () => {
+    const main = document.getElementById('main');
+    await window.__bench.afterFrame();
+    const t0 = performance.now();
+    const holder = document.createElement('div');
+    holder.innerHTML = window.__bench.markup;
+    main.replaceChildren(...holder.childNodes);
+    const t1 = await window.__bench.afterFrame();
+    return { ms: t1 - t0 };
+  });
+}
+
+// ---- Measurements ------------------------------------------------------------------------------
+
+// Runs `once(i)` (which returns { ms, ... }) RUNS times, or SLOW_RUNS when the first run is slow
+// or `runs` says so.
+async function repeat(once, runs = RUNS) {
+  const results = [await once(0)];
+  const n = results[0].ms > SLOW_MS ? SLOW_RUNS : runs;
+  for (let i = 1; i < n; i++) results.push(await once(i));
+  return results;
+}
+
+function stats(results) {
+  const ms = results.map((r) => r.ms).sort((a, b) => a - b);
+  const mid = ms.length >> 1;
+  return {
+    runs: ms.length,
+    median: ms.length % 2 ? ms[mid] : (ms[mid - 1] + ms[mid]) / 2,
+    min: ms[0],
+    max: ms[ms.length - 1],
+  };
+}
+
+async function measureStartup(browser, stored) {
+  return repeat(async () => {
+    const { context, page } = await newShopPage(browser, stored);
+    const ms = await page.evaluate(() => {
+      const script = performance.getEntriesByType('resource').find((e) => new URL(e.name).pathname.endsWith('/app.js'));
+      if (!script) throw new Error('no resource timing for app.js');
+      return window.__bench.startupDone - script.responseEnd;
+    });
+    await context.close();
+    return { ms };
+  });
+}
+
+async function measurePages(page, keys) {
+  const out = [];
+  for (const key of keys) {
+    const selector = `#nav .navbtn[data-page="${key}"]`;
+    const runs = await repeat(async () => {
+      await goTo(page, 'dashboard');
+      return timeClick(page, selector);
+    });
+    const floors = [];
+    for (let i = 0; i < runs.length; i++) {
+      await goTo(page, 'dashboard');
+      floors.push(await timeFloor(page));
+    }
+    out.push({ key, runs, floors, rows: runs[0].rows });
+    log(`page ${key}: ${stats(runs).median.toFixed(0)} ms, floor ${stats(floors).median.toFixed(0)} ms`);
+  }
+  await goTo(page, 'dashboard');
+  return out;
+}
+
+async function measureSearch(page) {
+  await goTo(page, 'products');
+  return repeat(() => page.evaluate(async (ch) => {
+    const box = document.getElementById('productSearch');
+    const send = (data) => box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: data ? 'insertText' : 'deleteContentBackward', data }));
+    box.focus();
+    box.value = '';
+    send(null);
+    await window.__bench.afterFrame();
+    const t0 = performance.now();
+    box.value = ch;
+    send(ch);
+    const t1 = await window.__bench.afterFrame();
+    return { ms: t1 - t0, rows: document.querySelectorAll('#main tbody tr').length };
+  }, SEARCH_CHARACTER));
+}
+
+// Opens the add form with `opener`, types `values` (selector -> text) and times the submit click.
+async function measureSave(page, pageKey, opener, formId, values) {
+  await goTo(page, pageKey);
+  return repeat(async (i) => {
+    await page.click(opener);
+    for (const [selector, text] of Object.entries(values)) await page.fill(selector, String(text).replace('#', String(i + 1)));
+    const result = await page.evaluate(async (form) => {
+      const button = document.querySelector(`#${form} button[type=submit], #${form} button:not([type])`);
+      await window.__bench.afterFrame();
+      const t0 = performance.now();
+      button.click();
+      const t1 = await window.__bench.afterFrame();
+      return { ms: t1 - t0, closed: !document.getElementById(form) };
+    }, formId);
+    if (!result.closed) throw new Error(`${formId} is still open after saving`);
+    return result;
+  });
+}
+
+async function measureScroll(page) {
+  await goTo(page, 'sales');
+  return repeat(() => page.evaluate(async ([step, budget]) => {
+    const table = document.querySelector('#main table');
+    const scrolls = (el) => el.scrollHeight > el.clientHeight + 1 && /(auto|scroll)/.test(getComputedStyle(el).overflowY);
+    let scroller = table.parentElement;
+    while (scroller && !scrolls(scroller)) scroller = scroller.parentElement;
+    scroller = scroller || document.scrollingElement;
+    scroller.scrollTop = 0;
+    await window.__bench.afterFrame();
+    const longTasks = [];
+    const observer = new PerformanceObserver((list) => list.getEntries().forEach((e) => longTasks.push(e.duration)));
+    observer.observe({ type: 'longtask' });
+    let longest = 0;
+    let frames = 0;
+    const first = performance.now();
+    await new Promise((resolve) => {
+      let last;
+      let settled = 0;
+      const tick = (time) => {
+        if (last !== undefined) longest = Math.max(longest, time - last);
+        last = time;
+        frames++;
+        const end = scroller.scrollHeight - scroller.clientHeight;
+        // Done once the end has been shown for two frames (row heights may still settle).
+        if (scroller.scrollTop >= end - 1) settled++;
+        if (settled >= 2 || time - first > budget) {
+          resolve();
+          return;
+        }
+        scroller.scrollTop = Math.min(end, scroller.scrollTop + step * scroller.clientHeight);
+        requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+    await window.__bench.afterFrame();
+    observer.takeRecords().forEach((e) => longTasks.push(e.duration));
+    observer.disconnect();
+    const where = scroller.id ? `#${scroller.id}` : scroller.tagName.toLowerCase();
+    const reached = scroller.scrollTop >= scroller.scrollHeight - scroller.clientHeight - 1;
+    return { ms: longest, frames, longTasks, where, height: scroller.scrollHeight, reached, at: scroller.scrollTop };
+  }, [SCROLL_STEP, SCROLL_SECONDS * 1000]), SLOW_RUNS);
+}
+
+async function measureJson(page) {
+  return page.evaluate((key) => {
+    const text = localStorage.getItem(key);
+    const parse = [];
+    const stringify = [];
+    for (let i = 0; i < 5; i++) {
+      const t0 = performance.now();
+      const value = JSON.parse(text);
+      const t1 = performance.now();
+      JSON.stringify(value);
+      const t2 = performance.now();
+      parse.push({ ms: t1 - t0 });
+      stringify.push({ ms: t2 - t1 });
+    }
+    return { parse, stringify };
+  }, DBKEY);
+}
+
+async function measureBackup(page, sales) {
+  await goTo(page, 'backup');
+  return repeat(async () => {
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      page.evaluate(() => {
+        window.__bench.clickAt = Date.now();
+        document.getElementById('backupBtn').click();
+      }),
+    ]);
+    const file = await download.path();
+    const done = Date.now();
+    const start = await page.evaluate(() => window.__bench.clickAt);
+    const saved = JSON.parse(fs.readFileSync(file, 'utf8'));
+    if (!Array.isArray(saved.sales) || saved.sales.length < sales) throw new Error('the backup file lacks the sales');
+    await download.delete();
+    return { ms: done - start };
+  });
+}
+
+async function measureRestore(page, file) {
+  await goTo(page, 'backup');
+  return repeat(async () => {
+    await page.evaluate(() => {
+      document.addEventListener('change', () => { window.__bench.changeAt = Date.now(); }, { capture: true, once: true });
+    });
+    const message = new Promise((resolve) => {
+      page.once('dialog', (dialog) => {
+        const at = Date.now();
+        const text = dialog.message();
+        dialog.accept().then(() => resolve({ at, text }));
+      });
+    });
+    await page.setInputFiles('#restoreFile', { name: 'heavy-shop-backup.json', mimeType: 'application/json', buffer: file });
+    const { at, text } = await message;
+    if (text !== 'Backup restored') throw new Error(`restore answered "${text}"`);
+    const start = await page.evaluate(async () => {
+      await window.__bench.afterFrame();
+      return window.__bench.changeAt;
+    });
+    return { ms: at - start };
+  });
+}
+
+// ---- The table ---------------------------------------------------------------------------------
+
+function ms(v) {
+  if (v === undefined || v === null) return '';
+  return v >= 10 ? v.toFixed(0) : v.toFixed(1);
+}
+
+// One row: a label, the runs, and optionally floor runs, a target and a note.
+function row(what, results, { floors, target, note } = {}) {
+  const s = stats(results);
+  const f = floors ? stats(floors).median : undefined;
+  const ratio = f ? s.median / f : undefined;
+  let targetText = '';
+  let meets = '';
+  if (target && target.ms !== undefined) {
+    targetText = (target.ratio ? `≤${target.ratio}×floor, ` : '') + `≤${target.ms}`;
+    // Within two frame intervals the frame rate, not the work, sets both the page's time and its
+    // floor's, so their ratio says nothing there.
+    const ratioHolds = !target.ratio || ratio <= target.ratio || s.median <= TWO_FRAMES_MS;
+    meets = s.median <= target.ms && ratioHolds ? 'yes' : 'NO';
+  } else if (target === null) {
+    targetText = 'none given';
+  }
+  return [what, String(s.runs), ms(s.median), ms(s.min), ms(s.max), ms(f), ratio ? ratio.toFixed(2) : '', targetText, meets, note || ''];
+}
+
+function table(rows) {
+  const head = ['what', 'runs', 'median', 'min', 'max', 'floor', 'ratio', 'target ms', 'meets', 'note'];
+  const all = [head, ...rows];
+  const width = head.map((_, i) => Math.max(...all.map((r) => r[i].length)));
+  const right = new Set([1, 2, 3, 4, 5, 6]);
+  return all.map((r) => r.map((c, i) => (right.has(i) ? c.padStart(width[i]) : c.padEnd(width[i]))).join('  ').trimEnd()).join('\n');
+}
+
+// ---- Main --------------------------------------------------------------------------------------
+
+async function main() {
+  const today = new Date().toISOString().slice(0, 10);
+  const { db, text, scale } = heavyShopUnderQuota({ end: today });
+  const backupFile = Buffer.from(JSON.stringify(db, null, 2));
+  const sizes = ['products', 'sales', 'purchases', 'customers', 'suppliers', 'expenses'].map((k) => `${db[k].length} ${k}`).join(', ');
+  const loadBefore = `${os.loadavg().map((l) => l.toFixed(2)).join(' ')} (CPU wait ${cpuPressure()})`;
+  if (!CHROMIUM) throw new Error('no Chromium found (install chromium-headless-shell or chromium)');
+
+  const stop = await startLauncher();
+  let browser;
+  const interrupted = () => { stop().finally(() => process.exit(130)); };
+  process.once('SIGINT', interrupted);
+  process.once('SIGTERM', interrupted);
+  const rows = [];
+  try {
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS });
+    log(`heavy shop: ${sizes}; ${text.length} characters stored`);
+
+    if (ONLY.has('startup')) {
+      const startup = await measureStartup(browser, text);
+      rows.push(row('start-up (app.js → dashboard)', startup, { target: TARGETS.startup }));
+      log(`start-up: ${stats(startup).median.toFixed(0)} ms`);
+    }
+
+    const { context, page } = await newShopPage(browser, text);
+    const keys = await page.locator('#nav .navbtn').evaluateAll((bs) => bs.map((b) => b.getAttribute('data-page')));
+    if (ONLY.has('json')) {
+      const json = await measureJson(page);
+      rows.push(row('JSON.parse of the stored text', json.parse, { note: 'floor' }));
+      rows.push(row('JSON.stringify of the record', json.stringify, { note: 'floor' }));
+    }
+
+    if (ONLY.has('pages')) {
+      for (const p of await measurePages(page, keys)) {
+        rows.push(row(`page ${p.key}`, p.runs, { floors: p.floors, target: PAGE_TARGETS[p.key] || OTHER_PAGE, note: p.rows ? `${p.rows} rows` : '' }));
+      }
+    }
+
+    if (ONLY.has('search')) {
+      const search = await measureSearch(page);
+      rows.push(row(`search keystroke "${SEARCH_CHARACTER}"`, search, { target: TARGETS.search, note: `${search[0].rows} rows shown` }));
+      log(`search: ${stats(search).median.toFixed(0)} ms`);
+    }
+
+    if (ONLY.has('scroll')) {
+      const scroll = await measureScroll(page);
+      const longTasks = scroll.map((r) => ({ ms: r.longTasks.length }));
+      const longest = Math.max(0, ...scroll.flatMap((r) => r.longTasks));
+      const s0 = scroll[0];
+      const covered = s0.reached ? 'to the end' : `stopped at ${((100 * s0.at) / s0.height).toFixed(0)}% after ${SCROLL_SECONDS} s`;
+      rows.push(row('sales scroll: longest frame', scroll, {
+        target: TARGETS.frame, note: `${s0.frames} frames, ${s0.height} px of ${s0.where}, ${covered}`,
+      }));
+      const lt = row('sales scroll: long tasks (count)', longTasks, { note: longest ? `longest ${longest.toFixed(0)} ms` : '' });
+      lt[7] = '0';
+      lt[8] = longTasks.every((r) => r.ms === 0) ? 'yes' : 'NO';
+      rows.push(lt);
+      log(`scroll: longest frame ${stats(scroll).median.toFixed(0)} ms`);
+    }
+
+    if (ONLY.has('saves')) {
+      const sale = await measureSave(page, 'sales', '[data-addsimple="sales"]', 'simpleForm', {
+        '#f_customer': 'বেঞ্চ ক্রেতা #', '#f_product': db.products[0].nameBn, '#f_qty': 2, '#f_total': 150, '#f_paid': 100,
+      });
+      rows.push(row('save one sale', sale, { target: TARGETS.save }));
+      log(`save sale: ${stats(sale).median.toFixed(0)} ms`);
+      const purchase = await measureSave(page, 'purchase', '[data-addsimple="purchases"]', 'simpleForm', {
+        '#f_supplier': 'বেঞ্চ ডিলার #', '#f_product': db.products[1].nameBn, '#f_qty': 10, '#f_total': 900,
+      });
+      rows.push(row('save one purchase', purchase, { target: TARGETS.save }));
+      log(`save purchase: ${stats(purchase).median.toFixed(0)} ms`);
+      const product = await measureSave(page, 'products', '#addProduct', 'productForm', {
+        '#pbn': 'বেঞ্চ পণ্য #', '#pen': 'Bench Product #',
+      });
+      rows.push(row('save one product', product, { target: TARGETS.save }));
+      log(`save product: ${stats(product).median.toFixed(0)} ms`);
+    }
+
+    if (ONLY.has('backup')) {
+      const backup = await measureBackup(page, db.sales.length);
+      rows.push(row('backup download', backup, { target: null, note: `${(backupFile.length / 1e6).toFixed(1)} MB file` }));
+      log(`backup: ${stats(backup).median.toFixed(0)} ms`);
+      const restore = await measureRestore(page, backupFile);
+      rows.push(row('restore of the heavy shop', restore, { target: null }));
+      log(`restore: ${stats(restore).median.toFixed(0)} ms`);
+    }
+    await context.close();
+
+    const version = browser.version();
+    const report = [
+      `shopmora page bench, ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC, ${os.cpus().length} cores, ` +
+        `load ${loadBefore} before, ${os.loadavg().map((l) => l.toFixed(2)).join(' ')} (CPU wait ${cpuPressure()}) after`,
+      `${path.basename(CHROMIUM)} ${version}, 1280x800, Bengali interface; heavy shop at scale ${scale.toFixed(3)}: ${sizes}; ` +
+        `${text.length} characters stored`,
+      'times in ms: action to the next frame rendered (see bench/pages.js); floor = the page\'s final markup parsed, ' +
+        'attached and rendered; backup and restore have no target',
+      '',
+      table(rows),
+      '',
+    ].join('\n');
+    process.stdout.write(report);
+    const dir = path.join(ROOT, 'bench', 'results');
+    fs.mkdirSync(dir, { recursive: true });
+    const file = path.join(dir, `pages-${new Date().toISOString().replace(/[-:]/g, '').slice(0, 15)}Z.txt`);
+    fs.writeFileSync(file, report);
+    log(`saved ${path.relative(ROOT, file)}`);
+  } finally {
+    if (browser) await browser.close();
+    await stop();
+  }
+}
+
+module.exports = { startLauncher, newShopPage, goTo, press, timeClick, timeFloor, CHROMIUM, CHROMIUM_ARGS };
+
+if (require.main === module) {
+  main().catch((e) => {
+    process.stderr.write(`bench: ${e.stack || e}\n`);
+    process.exit(1);
+  });
+}
