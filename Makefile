@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both start by installing
 # whatever is missing (scripts/setup.sh), so a fresh Debian machine needs nothing else.
-.PHONY: setup build build-linux build-windows run test bench clean
+.PHONY: setup build build-linux build-windows run test bench clean dist
 
 JOBS ?= $(shell nproc)
 
@@ -33,5 +33,9 @@ bench:
 	cmake --build --preset linux -j $(JOBS) --target shopmora shopmora-bench-server shopmora-probe fake_browser
 	bench/run.sh
 
+# dist/: the Windows setup, the portable zip and SHA256SUMS (see packaging/dist.sh).
+dist: build-windows
+	packaging/dist.sh
+
 clean:
-	rm -rf build build-windows
+	rm -rf build build-windows dist
