@@ -7,8 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-windows
-setup=VANTRI-GROCERY-MANAGEMENT-Setup.exe
-portable=VANTRI-GROCERY-MANAGEMENT-portable
+# The setup's name, as the configuration script gives it to the page (downloads/<name>).
+setup=$(sed -n 's|.*desktopDownload: *"downloads/\([^"/]*\.exe\)".*|\1|p' web/config.js)
+[ -n "$setup" ] || { echo "dist: web/config.js names no desktopDownload" >&2; exit 1; }
+portable=${setup%-Setup.exe}-portable
 for file in "$build/$setup" "$build/shopmora.exe"; do
   [ -f "$file" ] || { echo "dist: $file is missing; run make build-windows" >&2; exit 1; }
 done

@@ -4,13 +4,16 @@
 ; shop's data, which the browser keeps in its profile under %LOCALAPPDATA%\Quorvex\Shopmora.
 ;
 ; Built by packaging/CMakeLists.txt:
-;   makensis -DVERSION=<major.minor.patch> -DPROGRAM_FILE=<shopmora.exe> -DICON_FILE=<shopmora.ico>
+;   makensis -DAPP_NAME=<name> -DVERSION=<major.minor.patch> -DPROGRAM_FILE=<shopmora.exe> -DICON_FILE=<shopmora.ico>
 ;            -DOUTPUT_FILE=<setup.exe> installer.nsi
 ; Silent use: "/S" installs without a window, "/D=<folder>" (last on the command line, unquoted)
 ; chooses the folder. The exit status is 0 on success, 2 when the application is running.
 
+!ifndef APP_NAME
+  !error "define APP_NAME"
+!endif
 !ifndef VERSION
-  !error "define VERSION, PROGRAM_FILE, ICON_FILE and OUTPUT_FILE"
+  !error "define VERSION"
 !endif
 !ifndef PROGRAM_FILE
   !error "define PROGRAM_FILE"
@@ -30,7 +33,6 @@ SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
 
-!define APP_NAME "Vantri Grocery Management"
 !define PUBLISHER "Quorvex"
 !define PROGRAM "shopmora.exe"
 !define UNINSTALLER "uninstall.exe"
@@ -59,7 +61,6 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
 !include MUI2.nsh
 !include LogicLib.nsh
-!include FileFunc.nsh
 
 !define MUI_ICON "${ICON_FILE}"
 !define MUI_UNICON "${ICON_FILE}"
@@ -151,6 +152,17 @@ FunctionEnd
 !insertmacro DEFINE_ENSURE_NOT_RUNNING ""
 !insertmacro DEFINE_ENSURE_NOT_RUNNING "un."
 
+; The size in bytes of the file whose path is on the stack, replaced by the size.
+Function FileSize
+  Exch $0
+  Push $1
+  FileOpen $1 $0 r
+  FileSeek $1 0 END $0
+  FileClose $1
+  Pop $1
+  Exch $0
+FunctionEnd
+
 Section "Install"
   Call EnsureNotRunning
   SetErrorLevel 0
@@ -172,7 +184,15 @@ Section "Install"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
-  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  ; In KiB, of the two files this setup put there (the folder may hold others).
+  Push "$INSTDIR\${PROGRAM}"
+  Call FileSize
+  Pop $0
+  Push "$INSTDIR\${UNINSTALLER}"
+  Call FileSize
+  Pop $1
+  IntOp $0 $0 + $1
+  IntOp $0 $0 / 1024
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
 SectionEnd
 
