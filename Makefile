@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both start by installing
 # whatever is missing (scripts/setup.sh), so a fresh Debian machine needs nothing else.
-.PHONY: setup build build-linux build-windows run test bench bench-pages clean
+.PHONY: setup build build-linux build-windows run test bench bench-pages clean dist
 
 JOBS ?= $(shell nproc)
 
@@ -41,5 +41,9 @@ bench-pages:
 	cmake --build --preset linux -j $(JOBS) --target shopmora
 	flock /tmp/shopmora-19743.lock node bench/pages.js
 
+# dist/: the Windows setup, the portable zip and SHA256SUMS (see packaging/dist.sh).
+dist: build-windows
+	packaging/dist.sh
+
 clean:
-	rm -rf build build-windows
+	rm -rf build build-windows dist

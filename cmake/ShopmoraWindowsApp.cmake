@@ -5,6 +5,16 @@
 # no symbols. The target itself is a WIN32 (windowed) executable linked with -static.
 include(ShopmoraIcon)
 
+# shopmora_version(<out>): the release version "major.minor.patch", from the project's version.
+# The executable's version information and the installer both carry it.
+function(shopmora_version out)
+  set(patch "${PROJECT_VERSION_PATCH}")
+  if(patch STREQUAL "")
+    set(patch 0)
+  endif()
+  set(${out} "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${patch}" PARENT_SCOPE)
+endfunction()
+
 function(shopmora_windows_app target)
   set(resource_dir "${CMAKE_SOURCE_DIR}/launcher/win32")
   set(generated_dir "${CMAKE_CURRENT_BINARY_DIR}/win32")
@@ -20,12 +30,13 @@ function(shopmora_windows_app target)
   target_include_directories(${target} PRIVATE
     "$<$<COMPILE_LANGUAGE:RC>:${generated_dir};${resource_dir}>")
 
-  set(patch "${PROJECT_VERSION_PATCH}")
-  if(patch STREQUAL "")
-    set(patch 0)
-  endif()
+  shopmora_version(version)
+  string(REPLACE "." ";" parts "${version}")
+  list(GET parts 0 major)
+  list(GET parts 1 minor)
+  list(GET parts 2 patch)
   target_compile_definitions(${target} PRIVATE
-    "$<$<COMPILE_LANGUAGE:RC>:SHOPMORA_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};SHOPMORA_VERSION_MINOR=${PROJECT_VERSION_MINOR};SHOPMORA_VERSION_PATCH=${patch}>")
+    "$<$<COMPILE_LANGUAGE:RC>:SHOPMORA_VERSION_MAJOR=${major};SHOPMORA_VERSION_MINOR=${minor};SHOPMORA_VERSION_PATCH=${patch}>")
 
   target_link_options(${target} PRIVATE -s)
 endfunction()

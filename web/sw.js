@@ -1,3 +1,8 @@
+// The release of the web tree that this worker belongs to. The build writes here a SHA-256 over
+// every file of the tree, so any change to the application changes the bytes of this script; only
+// then does a browser that holds the worker install it again, and the new install refills the
+// cache below with the new files.
+const RELEASE = '@TREE_SHA256@';
 const CACHE = 'vantri-grocery-v1';
 const FILES = [
   './',

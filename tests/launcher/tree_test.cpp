@@ -4,9 +4,18 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 // The fixture directory tests/launcher/fixtures/embed, embedded by the build like web/.
 namespace fixture {
+std::span<const embedded::Entry> tree();
+}
+// tests/launcher/fixtures/stamp with its worker.js stamped, and the same tree with page.txt
+// replaced by fixtures/stamp-next/page.txt: two releases.
+namespace stamped {
+std::span<const embedded::Entry> tree();
+}
+namespace stamped_next {
 std::span<const embedded::Entry> tree();
 }
 
@@ -82,6 +91,44 @@ TEST(EmbeddedTree, HoldsEveryFileByteForByte) {
     EXPECT_EQ(tree.find("bytes.bin")->bytes.size(), 768u);
     EXPECT_TRUE(tree.find("nested/deeper")->is_directory);
     EXPECT_EQ(tree.find("name.txt"), nullptr);
+}
+
+// The stamped file as embedded: its source with the placeholder replaced by a 64-digit lowercase
+// hexadecimal version, which is returned; empty when the file does not have that shape.
+std::string versionIn(const Tree& tree, const std::string& source) {
+    const std::string placeholder = "@TREE_SHA256@";
+    const std::size_t at = source.find(placeholder);
+    if (at == std::string::npos) return {};
+    const std::string bytes(tree.find("worker.js")->bytes);
+    if (bytes.size() != source.size() - placeholder.size() + 64 || bytes.compare(0, at, source, 0, at) != 0 ||
+        bytes.compare(at + 64, std::string::npos, source, at + placeholder.size()) != 0) {
+        return {};
+    }
+    const std::string version = bytes.substr(at, 64);
+    return std::regex_match(version, std::regex("[0-9a-f]{64}")) ? version : std::string();
+}
+
+TEST(EmbeddedTree, StampsTheTreesVersionIntoOneFileAndLeavesTheOthersAsTheyAre) {
+    const Tree first = Tree::fromEmbedded(stamped::tree()).subtree("fixture");
+    const Tree next = Tree::fromEmbedded(stamped_next::tree()).subtree("fixture");
+    const std::string worker = readFile(std::string(STAMP_FIXTURE_DIR) + "/worker.js");
+    ASSERT_NE(worker.find("@TREE_SHA256@"), std::string::npos);
+
+    const std::string first_version = versionIn(first, worker);
+    const std::string next_version = versionIn(next, worker);
+    EXPECT_FALSE(first_version.empty()) << first.find("worker.js")->bytes;
+    EXPECT_FALSE(next_version.empty()) << next.find("worker.js")->bytes;
+    // One changed file elsewhere in the tree is enough to change the stamped file.
+    EXPECT_NE(first_version, next_version);
+
+    ASSERT_EQ(first.filePaths(), (std::vector<std::string>{"page.txt", "sub/pic.svg", "worker.js"}));
+    ASSERT_EQ(next.filePaths(), first.filePaths());
+    EXPECT_EQ(first.find("page.txt")->bytes, readFile(std::string(STAMP_FIXTURE_DIR) + "/page.txt"));
+    EXPECT_EQ(next.find("page.txt")->bytes, readFile(std::string(STAMP_NEXT_DIR) + "/page.txt"));
+    EXPECT_NE(first.find("page.txt")->bytes, next.find("page.txt")->bytes);
+    for (const Tree* tree : {&first, &next}) {
+        EXPECT_EQ(tree->find("sub/pic.svg")->bytes, readFile(std::string(STAMP_FIXTURE_DIR) + "/sub/pic.svg"));
+    }
 }
 
 }  // namespace

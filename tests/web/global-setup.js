@@ -29,8 +29,12 @@ function answers(url) {
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
-module.exports = async function globalSetup() {
-  const bin = path.resolve(process.env.SHOPMORA_BIN || 'build/shopmora');
+/**
+ * Starts the launcher `bin` (by default the build under test, SHOPMORA_BIN) as described above.
+ * A test that starts another build stops it again and starts the default one before it ends.
+ */
+async function startLauncher(bin = process.env.SHOPMORA_BIN || 'build/shopmora') {
+  bin = path.resolve(bin);
   if (!fs.existsSync(bin)) throw new Error(`launcher not found at ${bin}: build it first (make build)`);
   if (await answers(BASE)) {
     throw new Error(`something already answers on ${BASE}; run the tests under flock /tmp/shopmora-19743.lock`);
@@ -72,6 +76,8 @@ module.exports = async function globalSetup() {
     await pause(100);
   }
   throw new Error(`launcher did not serve ${BASE} and start the browser within 20 s`);
-};
+}
 
+module.exports = () => startLauncher();
+module.exports.startLauncher = startLauncher;
 module.exports.STATE = STATE;
