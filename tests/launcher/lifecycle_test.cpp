@@ -163,8 +163,13 @@ protected:
 
     fs::path profile() const { return root_ / "local" / "Quorvex" / "Shopmora" / "BrowserProfile"; }
     std::vector<std::string> windowArgs() const {
-        return {"--app=http://127.0.0.1:19743/", "--window-size=1180,760", "--window-position=120,70",
-                "--user-data-dir=" + profile().string(), "--no-first-run", "--disable-features=Translate"};
+        std::vector<std::string> args = {"--app=http://127.0.0.1:19743/", "--window-size=1180,760",
+                                         "--window-position=120,70", "--user-data-dir=" + profile().string(),
+                                         "--no-first-run", "--disable-features=Translate"};
+        // Run as root (a CI container, a fresh machine set up as the README says), the browser
+        // must be told to start without its sandbox.
+        if (::geteuid() == 0) args.push_back("--no-sandbox");
+        return args;
     }
 
     fs::path root_;
