@@ -124,7 +124,7 @@ protected:
     void plantUrlOpener() { fs::create_symlink(FAKE_BROWSER, root_ / "bin" / "xdg-open"); }
 
     std::vector<std::string> environment() const {
-        return {
+        std::vector<std::string> env = {
             "ProgramFiles(x86)=" + (root_ / "pf86").string(),
             "ProgramFiles=" + (root_ / "pf").string(),
             "LOCALAPPDATA=" + (root_ / "local").string(),
@@ -132,6 +132,11 @@ protected:
             "PATH=" + (root_ / "bin").string(),
             "FAKE_BROWSER_DIR=" + (root_ / "record").string(),
         };
+        // A sanitizer build's run-time options reach the launcher too (make test's asan run).
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+        }
+        return env;
     }
     std::unique_ptr<Launcher> start(const std::string& binary = SHOPMORA_BIN) {
         auto launcher = std::make_unique<Launcher>(binary, environment(), root_ / "cwd", root_ / "output");
