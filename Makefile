@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both start by installing
 # whatever is missing (scripts/setup.sh), so a fresh Debian machine needs nothing else.
-.PHONY: setup build build-linux build-windows run test bench clean
+.PHONY: setup build build-linux build-windows run test bench clean fuzz
 
 JOBS ?= $(shell nproc)
 
@@ -33,5 +33,13 @@ bench:
 	cmake --build --preset linux -j $(JOBS) --target shopmora shopmora-bench-server shopmora-probe fake_browser
 	bench/run.sh
 
+# The libFuzzer targets (preset asan), one after another, FUZZ_SECONDS each; FUZZ_TARGETS picks
+# some of them (fuzz_answer fuzz_urlpath fuzz_byterange fuzz_session). See fuzz/run.sh.
+FUZZ_SECONDS ?= 600
+fuzz: setup
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS) --target fuzz_answer fuzz_urlpath fuzz_byterange fuzz_session
+	fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf build build-windows
+	rm -rf build build-windows build-asan build-tsan

@@ -14,8 +14,12 @@ option(SHOPMORA_FUZZ "Build the libFuzzer targets of fuzz/" OFF)
 
 set(SHOPMORA_STATIC_LINK -static)
 if(SHOPMORA_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # Without the vptr check: it reads a virtual call's vtable through a pipe, which cannot be made
+  # when the process is out of descriptors (the state the lifecycle test of a descriptor flood
+  # creates), and then reports every virtual call as one on an invalid object.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
   set(SHOPMORA_STATIC_LINK "")
 elseif(SHOPMORA_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
