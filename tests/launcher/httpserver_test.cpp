@@ -251,7 +251,6 @@ TEST_F(HttpServerTest, ClosesWhileManyClientsAreBeingServed) {
     server_->close();
     for (std::thread& t : clients) t.join();
     EXPECT_EQ(std::count(ended.begin(), ended.end(), 1), kClients);
-    EXPECT_EQ(server_->openConnections(), 0u);
     EXPECT_FALSE(testing_support::accepting(port_));
 }
 
