@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both start by installing
 # whatever is missing (scripts/setup.sh), so a fresh Debian machine needs nothing else.
-.PHONY: setup build build-linux build-windows run test bench bench-pages clean dist
+.PHONY: setup build build-linux build-windows run test bench bench-pages clean dist fuzz
 
 JOBS ?= $(shell nproc)
 
@@ -45,5 +45,13 @@ bench-pages:
 dist: build-windows
 	packaging/dist.sh
 
+# The libFuzzer targets (preset asan), one after another, FUZZ_SECONDS each; FUZZ_TARGETS picks
+# some of them (fuzz_answer fuzz_urlpath fuzz_byterange fuzz_session). See fuzz/run.sh.
+FUZZ_SECONDS ?= 600
+fuzz: setup
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS) --target fuzz_answer fuzz_urlpath fuzz_byterange fuzz_session
+	fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf build build-windows dist
+	rm -rf build build-windows build-asan build-tsan dist

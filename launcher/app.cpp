@@ -21,6 +21,9 @@ BrowserCommand browserCmd() {
     host.exists = [](const std::string& path) { return platform::pathExists(path); };
     host.findProgram = [](std::string_view name) { return platform::findProgram(name); };
     host.createDirectories = [](const std::string& path) { (void)platform::createDirectories(path); };
+#ifdef __linux__
+    host.linux_root = platform::effectiveUserIsRoot();
+#endif
     return browserCmd(host);
 }
 

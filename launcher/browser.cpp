@@ -18,6 +18,15 @@ constexpr std::array<std::string_view, 6> kPathBrowsers = {
     "chromium",       "chromium-browser",
 };
 
+// The application-window command of the browser `program`.
+BrowserCommand appWindow(const BrowserHost& host, std::string program, std::string_view profile) {
+    std::vector<std::string> args = appWindowArgs(profile);
+    // As root on Linux, Chromium refuses to start with its sandbox on, and says so only on its
+    // standard error, which is the null device: the launcher would end with nothing shown.
+    if (host.flavor == BrowserHost::Flavor::Posix && host.linux_root) args.emplace_back("--no-sandbox");
+    return {{std::move(program), std::move(args)}, true};
+}
+
 }  // namespace
 
 std::vector<std::string> browserCandidates(const BrowserHost& host) {
@@ -60,13 +69,13 @@ BrowserCommand browserCmd(const BrowserHost& host) {
 
     for (const std::string& candidate : candidates) {
         if (host.exists(candidate)) {
-            return {{candidate, appWindowArgs(profile)}, true};
+            return appWindow(host, candidate, profile);
         }
     }
     if (host.flavor == BrowserHost::Flavor::Posix && host.findProgram) {
         for (std::string_view name : kPathBrowsers) {
             if (std::optional<std::string> found = host.findProgram(name)) {
-                return {{*found, appWindowArgs(profile)}, true};
+                return appWindow(host, *found, profile);
             }
         }
     }

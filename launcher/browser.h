@@ -32,6 +32,10 @@ struct BrowserHost {
     std::function<bool(const std::string&)> exists;               // file status succeeds
     std::function<std::optional<std::string>(std::string_view)> findProgram;  // PATH only
     std::function<void(const std::string&)> createDirectories;    // outcome not looked at
+    // Linux only: the launcher runs as root. Chromium-family browsers then refuse to start unless
+    // their sandbox is turned off, so the window command carries --no-sandbox. Never set on
+    // Windows, whose command stays as it is.
+    bool linux_root = false;
 };
 
 // The five candidate paths in the order they are tried (Edge under ProgramFiles(x86) or, when that
@@ -47,7 +51,8 @@ std::vector<std::string> appWindowArgs(std::string_view profile_directory);
 
 // Creates the profile directory (outcome ignored), then returns the first existing candidate with
 // the application-window arguments (`waitable` true), or else the URL-handler fallback (`waitable`
-// false). Starts nothing and never fails.
+// false). A POSIX host with `linux_root` set gets --no-sandbox after the six arguments of a
+// browser; the fallback's arguments never change. Starts nothing and never fails.
 BrowserCommand browserCmd(const BrowserHost& host);
 
 }  // namespace launcher

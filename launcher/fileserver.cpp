@@ -35,7 +35,12 @@ void setBody(Answer& a, std::string text, bool head) {
 }
 
 // The path of the request target (origin form, or the path of the absolute form), and its query.
+// False for a target that no request line can carry: one without a path, or with a space or a
+// control character, which would otherwise reach the Location header of a redirect.
 bool splitTarget(std::string_view target, std::string_view& path, std::string_view& query) {
+    for (char c : target) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+    }
     std::size_t question = target.find('?');
     path = target.substr(0, question);
     query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);

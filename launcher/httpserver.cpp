@@ -13,7 +13,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <unordered_set>
+#include <vector>
 
 #include "httpserver.h"
 #include "platform.h"
@@ -77,7 +79,89 @@ private:
     std::string text_;
 };
 
-class Session;
+// What the server needs of an open connection, whatever carries its bytes.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    // The server closes: end at once. The pending operation completes with an error and ends
+    // the session.
+    virtual void abort() = 0;
+    // Called by the sweeper: a request's line and headers took too long. The connection is
+    // closed without an answer; the pending read fails and ends the session.
+    virtual void expireIfLate(Clock::time_point now) = 0;
+    virtual bool hasDeadline() const = 0;
+};
+
+// A connection's bytes in memory instead of a socket, so that the session can be driven by tests
+// and fuzzers: the client's bytes arrive as the given chunks, each in one or more reads of its
+// own (never two chunks in one read), then the client ends its sending side. What the session
+// writes is appended to `written`. Completions are posted, never called from the initiating
+// call, as with a socket.
+class MemoryStream {
+public:
+    using executor_type = asio::io_context::executor_type;
+
+    MemoryStream(asio::io_context& io, const std::vector<std::string_view>& chunks, std::string& written)
+        : executor_(io.get_executor()), chunks_(chunks), written_(written) {}
+
+    executor_type get_executor() const { return executor_; }
+
+    template <class MutableBuffers, class Handler>
+    void async_read_some(const MutableBuffers& buffers, Handler&& handler) {
+        error_code ec;
+        std::size_t n = 0;
+        if (closed_) {
+            ec = asio::error::bad_descriptor;
+        } else {
+            while (next_ < chunks_.size() && offset_ == chunks_[next_].size()) {
+                ++next_;
+                offset_ = 0;
+            }
+            if (next_ == chunks_.size()) {
+                ec = asio::error::eof;
+            } else {
+                const std::string_view rest = chunks_[next_].substr(offset_);
+                n = asio::buffer_copy(buffers, asio::buffer(rest.data(), rest.size()));
+                offset_ += n;
+            }
+        }
+        asio::post(executor_, [handler = std::forward<Handler>(handler), ec, n]() mutable { handler(ec, n); });
+    }
+
+    template <class ConstBuffers, class Handler>
+    void async_write_some(const ConstBuffers& buffers, Handler&& handler) {
+        error_code ec;
+        std::size_t n = 0;
+        if (closed_ || write_shut_) {
+            ec = closed_ ? asio::error::bad_descriptor : asio::error::broken_pipe;
+        } else {
+            for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers); ++it) {
+                const asio::const_buffer buffer(*it);
+                written_.append(static_cast<const char*>(buffer.data()), buffer.size());
+                n += buffer.size();
+            }
+        }
+        asio::post(executor_, [handler = std::forward<Handler>(handler), ec, n]() mutable { handler(ec, n); });
+    }
+
+    void shutdown(tcp::socket::shutdown_type, error_code& ec) {
+        write_shut_ = true;
+        ec = {};
+    }
+    void close(error_code& ec) {
+        closed_ = true;
+        ec = {};
+    }
+
+private:
+    executor_type executor_;
+    const std::vector<std::string_view>& chunks_;
+    std::string& written_;
+    std::size_t next_ = 0;
+    std::size_t offset_ = 0;
+    bool closed_ = false;
+    bool write_shut_ = false;
+};
 
 #ifdef __linux__
 // A copy of the tree's file bytes in an anonymous memory file, so that large bodies go to the
@@ -155,7 +239,7 @@ struct HttpServer::Impl {
 #ifdef __linux__
     std::optional<BodyMirror> mirror;
 #endif
-    std::unordered_set<Session*> sessions;  // serving task only
+    std::unordered_set<Connection*> sessions;  // serving task only
     // One timer looks at every connection's header deadline twice a second, while any is set: no
     // timer work per request or per connection.
     asio::steady_timer sweeper{io};
@@ -179,9 +263,11 @@ struct HttpServer::Impl {
 namespace {
 
 // One connection: read a request, answer it, and again while the client keeps the connection.
-class Session : public std::enable_shared_from_this<Session> {
+// `Stream` is a TCP socket, or a MemoryStream for tests.
+template <class Stream>
+class Session final : public Connection, public std::enable_shared_from_this<Session<Stream>> {
 public:
-    Session(HttpServer::Impl& server, tcp::socket socket)
+    Session(HttpServer::Impl& server, Stream socket)
         : server_(server), socket_(std::move(socket)) {}
 
     void start() {
@@ -192,25 +278,23 @@ public:
         beginRequest();
     }
 
-    // The server closes: end at once. The pending operation completes with an error and ends
-    // the session.
-    void abort() {
+    void abort() override {
         error_code ignored;
         socket_.close(ignored);
     }
 
-    // Called by the sweeper: a request's line and headers took too long. The connection is
-    // closed without an answer; the pending read fails and ends the session.
-    void expireIfLate(Clock::time_point now) {
+    void expireIfLate(Clock::time_point now) override {
         if (deadline_armed_ && now >= deadline_) {
             deadline_armed_ = false;
             error_code ignored;
             socket_.close(ignored);
         }
     }
-    bool hasDeadline() const { return deadline_armed_; }
+    bool hasDeadline() const override { return deadline_armed_; }
 
 private:
+    using std::enable_shared_from_this<Session<Stream>>::shared_from_this;
+
     void beginRequest() {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(kHeaderSizeLimit));
@@ -282,7 +366,9 @@ private:
         appendHead(head_, answer_, server_.date.now(), connection);
         const std::string_view body = answer_.body();
 #ifdef __linux__
-        if (sendMirrored(body, keep_alive)) return;
+        if constexpr (std::is_same_v<Stream, tcp::socket>) {
+            if (sendMirrored(body, keep_alive)) return;
+        }
 #endif
         std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body.data(), body.size())};
         asio::async_write(socket_, buffers, [self = shared_from_this(), keep_alive](error_code ec, std::size_t) {
@@ -379,7 +465,7 @@ private:
     }
 
     HttpServer::Impl& server_;
-    tcp::socket socket_;
+    Stream socket_;
     Clock::time_point deadline_;
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
@@ -405,7 +491,7 @@ void HttpServer::Impl::accept() {
         }
         error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<Session>(*this, std::move(socket))->start();
+        std::make_shared<Session<tcp::socket>>(*this, std::move(socket))->start();
         accept();
     });
 }
@@ -423,8 +509,8 @@ void HttpServer::Impl::sweepSoon() {
 void HttpServer::Impl::sweep() {
     const Clock::time_point now = Clock::now();
     bool pending = false;
-    const std::vector<Session*> open_sessions(sessions.begin(), sessions.end());
-    for (Session* session : open_sessions) {
+    const std::vector<Connection*> open_sessions(sessions.begin(), sessions.end());
+    for (Connection* session : open_sessions) {
         session->expireIfLate(now);
         pending = pending || session->hasDeadline();
     }
@@ -436,8 +522,8 @@ void HttpServer::Impl::closeAll() {
     acceptor.close(ignored);
     accept_retry.cancel();
     sweeper.cancel();
-    const std::vector<Session*> open_sessions(sessions.begin(), sessions.end());
-    for (Session* session : open_sessions) session->abort();
+    const std::vector<Connection*> open_sessions(sessions.begin(), sessions.end());
+    for (Connection* session : open_sessions) session->abort();
     std::lock_guard lock(mutex);
     shut = true;
     changed.notify_all();
@@ -545,6 +631,21 @@ void HttpServer::waitUntilQuiet(std::chrono::milliseconds quiet) {
 }
 
 std::uint16_t HttpServer::port() const { return impl_->port; }
+
+std::string serveInMemory(const FileServer& files, const std::vector<std::string_view>& chunks) {
+    std::string written;
+    HttpServer::Impl server;
+    server.files = &files;
+    std::make_shared<Session<MemoryStream>>(server, MemoryStream(server.io, chunks, written))->start();
+    // Every step of the session is a posted completion, so there is always one ready until the
+    // session ends; only the sweeper's timer may be left then.
+    while (!server.sessions.empty() && server.io.poll_one() > 0) {
+    }
+    server.closed = true;
+    server.closeAll();
+    server.io.poll();
+    return written;
+}
 
 std::size_t HttpServer::openConnections() const {
     std::lock_guard lock(impl_->mutex);

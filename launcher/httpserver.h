@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "fileserver.h"
 
@@ -53,5 +55,11 @@ private:
     explicit HttpServer(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// Serves one connection whose bytes travel in memory instead of over a socket, with the session
+// code of the server (all of it but the sendfile path of large bodies): the client's bytes arrive
+// as `chunks`, each in reads of its own, then the client ends its sending side. Returns every
+// byte the session wrote, in order, once the session has ended. For tests and fuzzing.
+std::string serveInMemory(const FileServer& files, const std::vector<std::string_view>& chunks);
 
 }  // namespace launcher

@@ -72,6 +72,10 @@ std::optional<Process> startProcess(const Command& command);
 // ended; an error when the process cannot be waited for.
 std::error_code waitProcess(Process process);
 
+// True when the process runs with the effective user id of root (POSIX). Always false on
+// Windows, where an administrator is no such special case for the programs the launcher starts.
+bool effectiveUserIsRoot();
+
 // Sleeps for `duration`.
 void pause(std::chrono::milliseconds duration);
 

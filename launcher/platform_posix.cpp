@@ -113,6 +113,8 @@ std::error_code waitProcess(Process process) {
     return {};
 }
 
+bool effectiveUserIsRoot() { return ::geteuid() == 0; }
+
 void pause(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 std::map<std::string, std::string> systemContentTypes(const std::vector<std::string>&) { return {}; }

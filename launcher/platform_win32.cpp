@@ -295,6 +295,8 @@ std::map<std::string, std::string> systemContentTypes(const std::vector<std::str
     return types;
 }
 
+bool effectiveUserIsRoot() { return false; }
+
 std::error_code configureListenSocket(NativeSocket socket) {
     // Without this, a second socket that sets the address-reuse option could take the same
     // address and port on Windows: with it, the port is this process's alone while it listens.

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 debs=(
   build-essential cmake make pkg-config
+  clang libclang-rt-14-dev llvm
   libboost-dev libgtest-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine

@@ -5,6 +5,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 status=0
 ctest --preset linux || status=1
+# Sanitizer builds and their tests, and short fuzz runs (scripts/sanitize.sh).
+scripts/sanitize.sh || status=1
 if cmake --list-presets 2>/dev/null | grep -q '"windows"'; then
   ctest --preset windows || status=1
 fi

@@ -94,6 +94,7 @@ TEST(BrowserCmd, FirstExistingCandidateWins) {
         const char* what;
         std::set<std::string> existing;
         std::string winner;  // "" for the fallback
+        bool root = false;   // the root flag of a Linux host, wrongly set: it must change nothing here
     } cases[] = {
         {"Edge under both program folders", {kX86Edge, kEdge, kChrome}, kX86Edge},
         {"Edge for all users, 64-bit folder", {kEdge, kUserChrome}, kEdge},
@@ -103,11 +104,15 @@ TEST(BrowserCmd, FirstExistingCandidateWins) {
         {"Chrome under ProgramFiles(x86) is not a candidate",
          {"C:\\Program Files (x86)\\Google\\Chrome\\Application\\chrome.exe"}, ""},
         {"nothing installed", {}, ""},
+        {"the Windows command has no sandbox switch, whoever runs it", {kEdge}, kEdge, true},
+        {"nor has the Windows fallback", {}, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeMachine machine(windowsEnv(), c.existing);
-        const BrowserCommand command = launcher::browserCmd(machine.host(BrowserHost::Flavor::Windows));
+        BrowserHost host = machine.host(BrowserHost::Flavor::Windows);
+        host.linux_root = c.root;
+        const BrowserCommand command = launcher::browserCmd(host);
         if (c.winner.empty()) {
             EXPECT_EQ(command.command.program, "rundll32");
             EXPECT_EQ(command.command.args,
@@ -165,6 +170,40 @@ TEST(BrowserCmd, PosixJoinsWithSlashesAndLooksOnPathLast) {
     command = launcher::browserCmd(machine.host(BrowserHost::Flavor::Posix));
     EXPECT_EQ(command.command, (platform::Command{"xdg-open", {"http://127.0.0.1:19743/"}}));
     EXPECT_FALSE(command.waitable);
+}
+
+// Chromium refuses to run as root on Linux unless its sandbox is off; as any other user the
+// command is the ordinary one.
+TEST(BrowserCmd, AsRootOnLinuxABrowserStartsWithoutItsSandbox) {
+    const std::string planted_edge = "/opt/pf86/Microsoft/Edge/Application/msedge.exe";
+    std::vector<std::string> as_root = appArgs("/root/.local/share/Quorvex/Shopmora/BrowserProfile");
+    as_root.push_back("--no-sandbox");
+    const std::vector<std::string> as_user = appArgs("/root/.local/share/Quorvex/Shopmora/BrowserProfile");
+    const struct {
+        const char* what;
+        bool root;
+        std::set<std::string> existing;
+        std::map<std::string, std::string, std::less<>> on_path;
+        platform::Command expected;
+        bool waitable;
+    } cases[] = {
+        {"root, a planted candidate", true, {planted_edge}, {}, {planted_edge, as_root}, true},
+        {"root, Chromium on PATH", true, {}, {{"chromium", "/usr/bin/chromium"}}, {"/usr/bin/chromium", as_root}, true},
+        {"another user, Chromium on PATH", false, {}, {{"chromium", "/usr/bin/chromium"}}, {"/usr/bin/chromium", as_user}, true},
+        {"another user, a planted candidate", false, {planted_edge}, {}, {planted_edge, as_user}, true},
+        {"root, no browser: the URL opener's arguments stay as they are", true, {}, {},
+         {"xdg-open", {"http://127.0.0.1:19743/"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMachine machine({{"ProgramFiles(x86)", "/opt/pf86"}, {"LOCALAPPDATA", "/root/.local/share"}}, c.existing);
+        machine.on_path = c.on_path;
+        BrowserHost host = machine.host(BrowserHost::Flavor::Posix);
+        host.linux_root = c.root;
+        const BrowserCommand command = launcher::browserCmd(host);
+        EXPECT_EQ(command.command, c.expected);
+        EXPECT_EQ(command.waitable, c.waitable);
+    }
 }
 
 }  // namespace

@@ -187,6 +187,13 @@ TEST_F(FileServerTest, CleansPathsAndNeverLeavesTheTree) {
         {"GET", "app.js", {}, 400, {}, "400 bad request\n"},
         {"GET", "*", {}, 400, {}, "400 bad request\n"},
         {"GET", "", {}, 400, {}, "400 bad request\n"},
+        // What a request line cannot carry is refused too, also where a redirect would copy it
+        // into its Location header (found by fuzzing).
+        {"GET", "/assets?q\r\nSet-Cookie: a=b", {}, 400, {}, "400 bad request\n"},
+        {"GET", "/index.html?x\x0b", {}, 400, {}, "400 bad request\n"},
+        {"GET", "/app.js?\x7f", {}, 400, {}, "400 bad request\n"},
+        {"GET", "/app.js?a b", {}, 400, {}, "400 bad request\n"},
+        {"GET", "/a\tpp.js", {}, 400, {}, "400 bad request\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.target.substr(0, 60)));

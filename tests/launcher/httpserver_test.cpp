@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -224,6 +226,70 @@ TEST_F(HttpServerTest, WaitsForQuietBeforeReturning) {
     client.reset();
     EXPECT_EQ(waited.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(server_->openConnections(), 0u);
+}
+
+TEST_F(HttpServerTest, ClosesWhileManyClientsAreBeingServed) {
+    // Clients that keep asking on kept-alive connections, small answers and large ones, until the
+    // server drops them; the close comes from this thread while the serving task is busy with them.
+    constexpr int kClients = 6;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    std::vector<int> ended(kClients, 0);
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&, i] {
+            HttpClient client(port_);
+            const char* target = i % 2 == 0 ? "/app.js" : "/big.bin";
+            while (auto reply = client.get(target)) {
+                if (reply->status != 200) break;
+                ++answered;
+            }
+            ended[i] = 1;
+        });
+    }
+    while (answered < kClients * 2) std::this_thread::yield();
+    EXPECT_GT(server_->openConnections(), 0u);
+    server_->close();
+    for (std::thread& t : clients) t.join();
+    EXPECT_EQ(std::count(ended.begin(), ended.end(), 1), kClients);
+    EXPECT_FALSE(testing_support::accepting(port_));
+}
+
+// The session over an in-memory connection: the same answers however the client's bytes are cut.
+TEST(InMemorySession, AnswersAlikeHoweverTheBytesArriveCut) {
+    const Tree tree{kEntries};
+    const FileServer files(tree);
+    const std::string requests =
+        "GET /app.js HTTP/1.1\r\nHost: x\r\n\r\n"
+        "HEAD / HTTP/1.1\r\nHost: x\r\n\r\n"
+        "GET /big.bin HTTP/1.1\r\nRange: bytes=10-19\r\nContent-Length: 3\r\n\r\nabc"
+        "GET /%zz HTTP/1.1\r\n\r\n"
+        "GET / HTTP/1.0\r\n\r\n"
+        "GET /app.js HTTP/1.1\r\n\r\n";  // after a close: never answered
+    // The Date header is the only part that may change between runs.
+    auto withoutDates = [](std::string text) {
+        for (std::size_t at; (at = text.find("Date: ")) != std::string::npos;) text.erase(at, text.find("\r\n", at) + 2 - at);
+        return text;
+    };
+    const std::string whole = withoutDates(launcher::serveInMemory(files, {requests}));
+    const std::string expected =
+        "HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\nContent-Type: text/javascript; charset=utf-8\r\n"
+        "Content-Length: 11\r\n\r\nlet a = 1;\n"
+        "HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\nContent-Type: text/html; charset=utf-8\r\n"
+        "Content-Length: 4\r\n\r\n"
+        "HTTP/1.1 206 Partial Content\r\nAccept-Ranges: bytes\r\nContent-Type: application/octet-stream\r\n"
+        "Content-Range: bytes 10-19/4194304\r\nContent-Length: 10\r\n\r\n" + kBig.substr(10, 10) +
+        "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nX-Content-Type-Options: nosniff\r\n"
+        "Content-Length: 16\r\n\r\n400 bad request\n"
+        "HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\nContent-Type: text/html; charset=utf-8\r\n"
+        "Content-Length: 4\r\nConnection: close\r\n\r\nhome";
+    EXPECT_EQ(whole, expected);
+
+    for (std::size_t cut : {1u, 2u, 7u, 100u}) {
+        SCOPED_TRACE("chunks of " + std::to_string(cut));
+        std::vector<std::string_view> chunks;
+        for (std::size_t at = 0; at < requests.size(); at += cut) chunks.push_back(std::string_view(requests).substr(at, cut));
+        EXPECT_EQ(withoutDates(launcher::serveInMemory(files, chunks)), expected);
+    }
 }
 
 TEST(Listener, ThePortIsASingleInstanceLock) {

@@ -7,15 +7,20 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "support/http_client.h"
@@ -70,6 +75,7 @@ public:
         }
     }
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     bool running() {
         poll();
         return !status_;
@@ -124,7 +130,7 @@ protected:
     void plantUrlOpener() { fs::create_symlink(FAKE_BROWSER, root_ / "bin" / "xdg-open"); }
 
     std::vector<std::string> environment() const {
-        return {
+        std::vector<std::string> env = {
             "ProgramFiles(x86)=" + (root_ / "pf86").string(),
             "ProgramFiles=" + (root_ / "pf").string(),
             "LOCALAPPDATA=" + (root_ / "local").string(),
@@ -132,6 +138,11 @@ protected:
             "PATH=" + (root_ / "bin").string(),
             "FAKE_BROWSER_DIR=" + (root_ / "record").string(),
         };
+        // A sanitizer build's run-time options reach the launcher too (make test's asan run).
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+        }
+        return env;
     }
     std::unique_ptr<Launcher> start(const std::string& binary = SHOPMORA_BIN) {
         auto launcher = std::make_unique<Launcher>(binary, environment(), root_ / "cwd", root_ / "output");
@@ -163,8 +174,13 @@ protected:
 
     fs::path profile() const { return root_ / "local" / "Quorvex" / "Shopmora" / "BrowserProfile"; }
     std::vector<std::string> windowArgs() const {
-        return {"--app=http://127.0.0.1:19743/", "--window-size=1180,760", "--window-position=120,70",
-                "--user-data-dir=" + profile().string(), "--no-first-run", "--disable-features=Translate"};
+        std::vector<std::string> args = {"--app=http://127.0.0.1:19743/", "--window-size=1180,760",
+                                         "--window-position=120,70", "--user-data-dir=" + profile().string(),
+                                         "--no-first-run", "--disable-features=Translate"};
+        // Run as root (a CI container, a fresh machine set up as the README says), the browser
+        // must be told to start without its sandbox.
+        if (::geteuid() == 0) args.push_back("--no-sandbox");
+        return args;
     }
 
     fs::path root_;
@@ -283,6 +299,75 @@ TEST_F(LifecycleTest, DefaultBrowserIsServedUntilConnectionsGoQuiet) {
     EXPECT_FALSE(testing_support::accepting(kPort));
     EXPECT_EQ(readFile(root_ / "output"), "");
 }
+
+#ifdef __linux__
+// How many of the descriptor numbers below `limit` process `pid` has open. A new descriptor
+// always takes a number below the limit, so once all of them are taken, none can be opened.
+std::size_t descriptorsBelow(pid_t pid, std::size_t limit) {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        if (std::stoul(it->path().filename().string()) < limit) ++count;
+    }
+    return count;
+}
+
+// The CPU time that process `pid` has used, user and system, in clock ticks (/proc/<pid>/stat).
+long long cpuTicks(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    // The command name, in parentheses, may hold spaces: the fields are counted after it.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15) ticks += std::stoll(field);  // utime, stime
+    }
+    return ticks;
+}
+
+TEST_F(LifecycleTest, OutOfDescriptorsItWaitsIdleAndAnswersOnceConnectionsClose) {
+    plantEdge();
+    auto launcher = start();
+    ASSERT_TRUE(waitForCalls(1));
+    const pid_t pid = launcher->pid();
+
+    // The launcher may hold 40 descriptors at most; 300 clients come, each with a request. Those
+    // it accepts are answered and then stay open, kept alive and idle, which has no time limit;
+    // the others wait in the listen queue. Accepting then fails for want of a descriptor, and
+    // must not be retried in a busy loop.
+    constexpr rlim_t kLimit = 40;
+    const rlimit limit{kLimit, kLimit};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
+    std::vector<std::unique_ptr<HttpClient>> flood;
+    for (int i = 0; i < 300; ++i) {
+        flood.push_back(std::make_unique<HttpClient>(kPort));
+        ASSERT_TRUE(flood.back()->connected());
+        ASSERT_TRUE(flood.back()->send("GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    }
+    // The limit was really reached: every descriptor number the launcher may use is taken.
+    ASSERT_TRUE(eventually([&] { return descriptorsBelow(pid, kLimit) == kLimit; }))
+        << descriptorsBelow(pid, kLimit) << " of " << kLimit << " in use";
+
+    // Starved, it uses next to no CPU time: at most a tenth of the time watched.
+    const long long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+    const long long before = cpuTicks(pid);
+    std::this_thread::sleep_for(2s);
+    const long long used = cpuTicks(pid) - before;
+    EXPECT_LE(used, 2 * ticks_per_second / 10) << used << " ticks of CPU in 2 s while out of descriptors";
+    EXPECT_EQ(descriptorsBelow(pid, kLimit), kLimit);
+    EXPECT_TRUE(launcher->running());
+
+    // Once the clients have gone, it answers again.
+    flood.clear();
+    EXPECT_TRUE(eventually([&] {
+        auto reply = HttpClient(kPort).get("/");
+        return reply && reply->status == 200;
+    }));
+    release();
+    EXPECT_EQ(launcher->exitStatus(), 0);
+    EXPECT_EQ(readFile(root_ / "output"), "");
+}
+#endif
 
 TEST_F(LifecycleTest, NoBrowserAndNoUrlOpenerEndsTheRunAtOnce) {
     auto launcher = start();
