@@ -11,9 +11,26 @@
   const DBKEY = 'vantri_grocery_db_v1';
   const LANGKEY = 'vantri_grocery_lang';
   const THEMEKEY = 'vantri_grocery_theme';
+  // When a backup was last downloaded, and when the records last changed (ISO times). Kept beside
+  // the business data, never in it, so that backups and the record's format stay as they are.
+  const BACKUPKEY = 'vantri_grocery_last_backup';
+  const CHANGEKEY = 'vantri_grocery_last_change';
+
+  // The room the browser gives the origin's local storage: UTF-16 units of keys and values summed.
+  const QUOTA = 5242880;
+  // From this share of the room on, the dashboard warns.
+  const FULL_WARNING = 0.8;
+  // A backup older than this, with changes since, is a reminder on the dashboard.
+  const BACKUP_DAYS = 7;
+  // Pictures are scaled to cover the largest place they are drawn in, the dashboard's product card.
+  const PICTURE_WIDTH = 400;
+  const PICTURE_HEIGHT = 320;
 
   // Shown when local storage refuses to hold the record (usually its quota, filled by pictures).
   const SAVE_FAILED = 'Not saved: the browser storage for this application is full or unavailable. Nothing was changed.';
+  // Shown when another window deleted the product being edited here.
+  const PRODUCT_GONE = 'Not saved: this product was deleted in another window.';
+  const NOT_A_PICTURE = 'This file is not a picture that can be shown. Nothing was stored.';
 
   // Every fixed label, by key, in both languages.
   const T = {
@@ -243,6 +260,10 @@
   // was drawn and dropped by every later draw: each product's lowered search text, and its row.
   let catalogue = null;
 
+  // Whether the browser has promised to keep the origin's data: 'granted', 'denied', or 'unknown'
+  // where the browser cannot tell.
+  let persistence = 'unknown';
+
   // ---- Storage -----------------------------------------------------------------------------
 
   function clone(o) {
@@ -340,8 +361,15 @@
     }
     if (stored !== dbText) effect.all = true;
     dbText = text;
+    storePref(CHANGEKEY, new Date().toISOString());
     effect.before = before;
     return effect;
+  }
+
+  // Takes the record that another window stored: the newest one becomes this page's.
+  function followStored() {
+    dbText = readStored();
+    db = recordFrom(dbText);
   }
 
   // A change, then what follows a saved one: `saved` (closing the dialog), then one redraw step.
@@ -429,6 +457,18 @@
       out += BENGALI_DIGITS[digits.charCodeAt(i) - 48];
     }
     return n < 0 ? '-' + out : out;
+  }
+
+  const BENGALI_DIGIT = /[\u09E6-\u09EF]/;
+  const BENGALI_DIGITS_ALL = /[\u09E6-\u09EF]/g;
+
+  function westernDigits(text) {
+    return text.replace(BENGALI_DIGITS_ALL, function (d) { return String(d.charCodeAt(0) - 0x09E6); });
+  }
+
+  // A plain count in the digits of the language in force, grouped as amounts are.
+  function countText(n) {
+    return lang === 'bn' ? amountText(n) : n.toLocaleString('en-US');
   }
 
   function amountText(n) {
@@ -558,6 +598,37 @@
       inventory: inventory,
       due: customerDue()
     };
+  }
+
+  // How much of the origin's room the application's entries take, and the pictures' share of it
+  // (pictures the user chose travel inside the record as data URLs).
+  function storageUse() {
+    let used = 0;
+    try {
+      for (let i = 0; i < localStorage.length; i++) {
+        const k = localStorage.key(i);
+        used += k.length + (k === DBKEY && dbText !== null ? dbText.length : (localStorage.getItem(k) || '').length);
+      }
+    } catch (e) { /* storage unreadable: nothing counted */ }
+    let pictures = 0;
+    db.products.forEach(function (p) {
+      if (typeof p.image === 'string' && p.image.indexOf('data:') === 0) pictures += p.image.length;
+    });
+    return { used: used, pictures: pictures, share: used / QUOTA };
+  }
+
+  // Whether the dashboard should remind the user to download a backup: the records changed since
+  // the last download, and that download is more than a week old or never happened.
+  function backupDue() {
+    const changed = readPref(CHANGEKEY);
+    const last = readPref(BACKUPKEY);
+    if (!changed) return false;
+    if (!last) return true;
+    return changed > last && Date.now() - new Date(last).getTime() > BACKUP_DAYS * 86400000;
+  }
+
+  function percentText(share) {
+    return countText(Math.round(share * 100)) + '%';
   }
 
   // ---- Shared builders ---------------------------------------------------------------------
@@ -715,7 +786,7 @@
         '<small>' + esc(tr('stock')) + ': ' + esc(p.qty) + ' ' + esc(p.unit) + ' \u2022 ' +
         esc(tr('minStock')) + ': ' + esc(p.min) + '</small></div></div>';
     }).join('') : '<div class="notice">No alerts</div>';
-    return pageHead(tr('dashboard'), tr('welcome')) +
+    return pageHead(tr('dashboard'), tr('welcome')) + dashWarnings() +
       '<div class="cards">' + cards + '</div>' +
       '<div class="grid2">' +
       '<div class="panel"><h3>' + esc(tr('recentSales')) + '</h3>' + salesTable(db.sales.slice(-5).reverse()) + '</div>' +
@@ -723,6 +794,29 @@
       '</div>' +
       '<div class="panel" style="margin-top:12px"><h3>' + esc(bx('জনপ্রিয় পণ্য', 'Popular Products')) + '</h3>' +
       '<div class="product-grid">' + db.products.slice(0, 6).map(productCard).join('') + '</div></div>';
+  }
+
+  // Storage near its limit, and the backup: how old the last one is, or a reminder with the button.
+  function dashWarnings() {
+    const use = storageUse();
+    const last = readPref(BACKUPKEY);
+    const lastText = last ? last.slice(0, 10) : bx('কখনও না', 'never');
+    let out = '';
+    if (use.share >= FULL_WARNING) {
+      out += '<div class="warn" data-warn="storage"><span>' + esc(bx(
+        'ব্রাউজারের স্টোরেজ ' + percentText(use.share) + ' ভরে গেছে। এখনই ব্যাকআপ ডাউনলোড করুন, আর দরকার নেই এমন পণ্যের ছবি মুছে দিন; পুরো ভরে গেলে নতুন বিক্রি আর সেইভ হবে না।',
+        'Browser storage is ' + percentText(use.share) + ' full. Download a backup now, and remove product pictures that are not needed; once it is full, new sales can no longer be saved.')) +
+        '</span></div>';
+    }
+    if (backupDue()) {
+      out += '<div class="warn" data-warn="backup"><span>' + esc(bx(
+        'দোকানের সব তথ্য শুধু এই কম্পিউটারে আছে। শেষ ব্যাকআপ: ' + lastText + '। একটি ব্যাকআপ ডাউনলোড করে নিরাপদ জায়গায় রাখুন।',
+        'The shop\'s records exist only on this computer. Last backup: ' + lastText + '. Download a backup and keep it somewhere safe.')) +
+        '</span><button class="primary" data-backup>' + esc(tr('downloadBackup')) + '</button></div>';
+    } else {
+      out += '<div class="notice lastbackup">' + esc(bx('শেষ ব্যাকআপ: ', 'Last backup: ') + lastText) + '</div>';
+    }
+    return '<div class="warns">' + out + '</div>';
   }
 
   function reports() {
@@ -800,7 +894,36 @@
       '<input type="file" id="restoreFile" accept="application/json"></label>' +
       '</div><div class="notice">' +
       esc(bx('ব্যাকআপ ফাইল আপনার কম্পিউটারে ডাউনলোড হবে।', 'Backup file downloads to your computer.')) +
-      '</div></div>';
+      '</div>' + storagePanel() + '</div>';
+  }
+
+  // How full the browser's storage is, as an amount and a bar, with the pictures' share; and
+  // whether the browser has promised to keep the data.
+  function storagePanel() {
+    const use = storageUse();
+    const amount = bx(
+      'স্টোরেজ ব্যবহার: ' + countText(use.used) + ' / ' + countText(QUOTA) + ' অক্ষর (' + percentText(use.share) + ')',
+      'Storage used: ' + countText(use.used) + ' of ' + countText(QUOTA) + ' characters (' + percentText(use.share) + ')');
+    const pictures = bx(
+      'এর মধ্যে ছবি: ' + countText(use.pictures) + ' অক্ষর (' + percentText(use.pictures / QUOTA) + ')',
+      'Pictures: ' + countText(use.pictures) + ' characters (' + percentText(use.pictures / QUOTA) + ')');
+    return '<div class="storage"><div class="storageline">' + esc(amount) + '</div>' +
+      '<meter class="storagebar" min="0" max="1" low="0.6" high="' + FULL_WARNING + '" optimum="0" value="' +
+      Math.min(1, use.share).toFixed(4) + '"></meter>' +
+      '<div class="storageline">' + esc(pictures) + '</div>' +
+      '<div class="storageline" data-persist="' + persistence + '">' + esc(persistenceText()) + '</div></div>';
+  }
+
+  function persistenceText() {
+    if (persistence === 'granted') {
+      return bx('এই ব্রাউজার দোকানের তথ্য নিজে থেকে মুছবে না।', 'This browser will not clear the shop\'s data on its own.');
+    }
+    if (persistence === 'denied') {
+      return bx('ডিস্ক ভরে গেলে ব্রাউজার দোকানের তথ্য নিজে থেকে মুছে ফেলতে পারে। যা সাহায্য করে: ব্রাউজারের মেনু থেকে অ্যাপটি ইনস্টল করুন, প্রতিদিন ব্যবহার করুন, আর নিয়মিত ব্যাকআপ ডাউনলোড করুন।',
+        'When the disk runs low, the browser may clear the shop\'s data on its own. What helps: install the application from the browser\'s menu, keep using it daily, and download backups.');
+    }
+    return bx('ব্রাউজার দোকানের তথ্য নিজে থেকে মুছবে কি না, তা জানা নেই (অজানা)। নিয়মিত ব্যাকআপ ডাউনলোড করুন।',
+      'Whether the browser may clear the shop\'s data on its own is unknown. Download backups regularly.');
   }
 
   function settings() {
@@ -824,7 +947,7 @@
   // The members each page draws from; a change to any other member leaves the page as it is.
   // The settings page is left alone: it already shows what was typed.
   const READS = {
-    dashboard: ['products', 'sales', 'purchases', 'customers'],
+    dashboard: ['products', 'sales', 'purchases', 'customers', 'suppliers', 'expenses', 'settings'],
     products: ['products'], stock: ['products'], expiry: ['products'],
     purchase: ['purchases'], sales: ['sales'], customers: ['customers'], suppliers: ['suppliers'],
     dues: ['customers', 'suppliers'], expenses: ['expenses'],
@@ -952,7 +1075,7 @@
         const p = findProduct(el.getAttribute('data-id'));
         if (p) productModal(p);
       } else if ((el = t.closest('.delp'))) deleteProduct(el.getAttribute('data-id'));
-      else if (t.closest('#backupBtn')) downloadBackup();
+      else if (t.closest('#backupBtn, [data-backup]')) downloadBackup();
       else if (t.closest('#saveSettings')) saveSettings();
     });
     main.addEventListener('input', function (e) {
@@ -975,6 +1098,52 @@
     root.addEventListener('change', function (e) {
       if (e.target.id === 'pimg') choosePicture(e.target);
     });
+    // A Bangla keyboard or input method gives Bengali digits, which a number field would drop
+    // without a word: typed, committed or pasted, they are entered as the same digits.
+    root.addEventListener('beforeinput', function (e) {
+      if (e.target.type !== 'number' || !e.cancelable) return;
+      const text = e.data != null ? e.data : e.dataTransfer ? e.dataTransfer.getData('text/plain') : '';
+      if (!BENGALI_DIGIT.test(text)) return;
+      e.preventDefault();
+      document.execCommand('insertText', false, westernDigits(text));
+    });
+
+    // Another window of the application changed the stored data or a preference: follow it. The
+    // page on show is drawn from the newest record; an open dialog stays open with what was typed.
+    window.addEventListener('storage', function (e) {
+      if (e.storageArea !== localStorage) return;
+      if (e.key === null || e.key === DBKEY) {
+        followStored();
+        renderNav();
+        redrawKeepingSearch();
+      }
+      if (e.key === null || e.key === THEMEKEY) document.body.classList.toggle('light', readPref(THEMEKEY) === 'light');
+      if (e.key === null || e.key === LANGKEY) {
+        const v = readPref(LANGKEY) || 'bn';
+        if (v !== lang) showLang(v);
+      }
+      if (e.key === BACKUPKEY || e.key === CHANGEKEY) {
+        if (page === 'dashboard' || page === 'backup') render();
+      }
+    });
+  }
+
+  // Draws the page on show afresh; on the products page the search text and category in force,
+  // and the focus in the search box, are kept.
+  function redrawKeepingSearch() {
+    const search = $('productSearch');
+    if (!search) {
+      render();
+      return;
+    }
+    const text = search.value;
+    const cat = $('catFilter').value;
+    const focused = document.activeElement === search;
+    render();
+    $('productSearch').value = text;
+    $('catFilter').value = cat;
+    if (text !== '' || cat !== '') filterProducts();
+    if (focused) $('productSearch').focus();
   }
 
   // One dialog at a time; it closes only through its own controls.
@@ -1106,22 +1275,57 @@
       '<div class="toolbar" style="margin-top:14px">' +
       '<button type="submit" class="primary">' + esc(tr('save')) + '</button>' +
       '<button type="button" class="ghost close2">' + esc(tr('cancel')) + '</button>' +
-      '</div></form>', { form: 'product', rec: rec, picture: rec.image });
+      '</div></form>', { form: 'product', rec: rec, picture: rec.image, isNew: !p });
   }
 
-  // A chosen file becomes the pending picture once read, unless its dialog has been closed or
-  // replaced meanwhile.
+  // A chosen file becomes the pending picture once read and made small, unless its dialog has been
+  // closed or replaced meanwhile. A file that does not decode as a picture is refused.
   function choosePicture(input) {
     const file = input.files && input.files[0];
     if (!file) return;
     const owner = dialog;
     const reader = new FileReader();
     reader.onload = function () {
-      if (dialog !== owner) return;
-      owner.picture = reader.result;
-      $('imgprev').src = reader.result;
+      smallPicture(reader.result, function (picture) {
+        if (dialog !== owner) return;
+        if (picture === null) {
+          input.value = '';
+          alert(NOT_A_PICTURE);
+          return;
+        }
+        owner.picture = picture;
+        $('imgprev').src = picture;
+      });
     };
     reader.readAsDataURL(file);
+  }
+
+  // The picture of a data URL, scaled down to cover the largest place it is drawn in: JPEG at good
+  // quality, or PNG when it has transparent parts. A file that is already smaller than that stays
+  // as it is. Calls `done` with the data URL, or with null when the file is not a picture.
+  function smallPicture(url, done) {
+    const img = new Image();
+    img.onerror = function () { done(null); };
+    img.onload = function () {
+      const w = img.naturalWidth;
+      const h = img.naturalHeight;
+      if (!w || !h) {
+        done(null);
+        return;
+      }
+      const scale = Math.min(1, Math.max(PICTURE_WIDTH / w, PICTURE_HEIGHT / h));
+      const canvas = document.createElement('canvas');
+      canvas.width = Math.max(1, Math.round(w * scale));
+      canvas.height = Math.max(1, Math.round(h * scale));
+      const g = canvas.getContext('2d');
+      g.drawImage(img, 0, 0, canvas.width, canvas.height);
+      const pixels = g.getImageData(0, 0, canvas.width, canvas.height).data;
+      let transparent = false;
+      for (let i = 3; i < pixels.length && !transparent; i += 4) transparent = pixels[i] < 255;
+      const small = transparent ? canvas.toDataURL('image/png') : canvas.toDataURL('image/jpeg', 0.85);
+      done(small.length < url.length ? small : url);
+    };
+    img.src = url;
   }
 
   function saveProduct() {
@@ -1134,10 +1338,26 @@
       buy: number('pbuy'), sell: number('psell'), expiry: text('pexp'), note: text('pnote'),
       image: state.picture
     };
-    // A refused save leaves the dialog open with what was typed, the data as it was.
+    // A refused save leaves the dialog open with what was typed, the data as it was. A product
+    // that another window deleted meanwhile is not brought back.
+    const gone = new Error(PRODUCT_GONE);
+    try {
+      saveEdited(state, typed, gone);
+    } catch (e) {
+      if (e !== gone) throw e;
+      closeModal();
+      followStored();
+      renderNav();
+      render();
+      alert(PRODUCT_GONE);
+    }
+  }
+
+  function saveEdited(state, typed, gone) {
     apply(function (d) {
       const id = idText(state.rec.id);
       const at = d.products.findIndex(function (q) { return idText(q.id) === id; });
+      if (at < 0 && !state.isNew) throw gone;
       // The stored product, so that fields the editor does not show are kept, in their order.
       const rec = at >= 0 ? d.products[at] : clone(state.rec);
       Object.keys(typed).forEach(function (k) { rec[k] = typed[k]; });
@@ -1157,6 +1377,8 @@
     link.download = 'Vantri-Grocery-Backup-' + today() + '.json';
     link.click();
     URL.revokeObjectURL(url);
+    storePref(BACKUPKEY, new Date().toISOString());
+    if (page === 'dashboard' || page === 'backup') render();
   }
 
   // The value of a backup file as business data. A backup holds all six lists, each a list of
@@ -1234,8 +1456,12 @@
   }
 
   function setLang(v) {
-    lang = v;
     storePref(LANGKEY, v);
+    showLang(v);
+  }
+
+  function showLang(v) {
+    lang = v;
     document.querySelectorAll('[data-lang]').forEach(function (b) {
       b.classList.toggle('active', b.getAttribute('data-lang') === v);
     });
@@ -1270,5 +1496,21 @@
   // tried again at the next start.
   if ('serviceWorker' in navigator && location.protocol.indexOf('http') === 0) {
     navigator.serviceWorker.register('sw.js').catch(function () {});
+  }
+  askToKeep();
+
+  // Asks the browser, once per start and after the first draw, to keep the origin's data even when
+  // the disk runs low; the browser grants it by its own rules. Failures and missing support leave
+  // the state unknown, as with the worker's registration.
+  function askToKeep() {
+    const storage = navigator.storage;
+    if (!storage || typeof storage.persisted !== 'function') return;
+    storage.persisted().then(function (kept) {
+      if (kept || typeof storage.persist !== 'function') return kept;
+      return storage.persist();
+    }).then(function (kept) {
+      persistence = kept ? 'granted' : 'denied';
+      if (page === 'backup') render();
+    }, function () { /* unknown */ });
   }
 })();

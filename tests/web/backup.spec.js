@@ -61,7 +61,7 @@ async function watchObjectURLs(page) {
 test.describe('download', () => {
   test.use({ timezoneId: 'Asia/Dhaka' });
 
-  test('the whole record as two-space JSON, named by the UTC date, with nothing written', async ({ page }) => {
+  test('the whole record as two-space JSON, named by the UTC date; only the time of the download is written', async ({ page }) => {
     // 02:30 on 2 June in Dhaka is still 1 June in UTC.
     await fixClock(page, '2026-06-01T20:30:00Z');
     await watchObjectURLs(page);
@@ -77,7 +77,7 @@ test.describe('download', () => {
     expect(file.text).toContain('"purchases": [],\n');
     expect(file.text.endsWith('}')).toBe(true);
     expect(await page.evaluate(() => window.__objectURLs.map((m) => [m.type, m.revoked]))).toEqual([['application/json', true]]);
-    expect(await readStorage(page)).toEqual(before);
+    expect(await readStorage(page)).toEqual({ ...before, vantri_grocery_last_backup: '2026-06-01T20:30:00.000Z' });
   });
 
   test('a first start downloads the sample set without storing it', async ({ page }) => {

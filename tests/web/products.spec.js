@@ -4,7 +4,7 @@ const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('@playwright/test');
 const {
-  HOSTILE, openApp, readDB, readStorage, fixClock, product, goTo, tableRows, tableHeads, pwned, answerDialogs,
+  HOSTILE, openApp, readDB, readStorage, fixClock, product, goTo, tableRows, tableHeads, pwned, answerDialogs, fillQuota,
 } = require('./helpers');
 
 const NOON = '2026-06-01T10:00:00Z';
@@ -361,18 +361,17 @@ test.describe('pictures', () => {
     await expect(page.locator('#productTable tbody tr').first().locator('img.thumb')).toHaveAttribute('src', PNG_URL);
   });
 
-  test('a picture too large for storage is refused whole, with the product left as it was', async ({ page }) => {
+  test('a picture that storage has no room for is refused whole, with the product left as it was', async ({ page }) => {
     const stored = { products: [product({ id: 'P1', nameEn: 'Atta', image: 'assets/flour.svg' })] };
     await openApp(page, { lang: 'en', db: stored });
-    const before = await readStorage(page);
     const dialogs = answerDialogs(page);
     await goTo(page, 'products');
+    await fillQuota(page);
+    const before = await readStorage(page);
     await editButton(page, 'P1').click();
     await page.locator('#pen').fill('Atta 2');
-    // About 5.6 million characters as a data URL: more than the origin's whole quota.
-    const big = Buffer.concat([PNG, Buffer.alloc(4 * 1024 * 1024, 7)]);
-    await page.locator('#pimg').setInputFiles({ name: 'huge.png', mimeType: 'image/png', buffer: big });
-    await expect(page.locator('#imgprev')).toHaveAttribute('src', /^data:image\/png;base64,/);
+    await page.locator('#pimg').setInputFiles({ name: 'tiny.png', mimeType: 'image/png', buffer: PNG });
+    await expect(page.locator('#imgprev')).toHaveAttribute('src', PNG_URL);
     await saveEditor(page);
 
     await expect.poll(() => dialogs.messages).toHaveLength(1);
@@ -381,10 +380,10 @@ test.describe('pictures', () => {
     await expect(page.locator('#productTable tbody tr b')).toHaveText(['Atta']);
     await expect(page.locator('#productTable img.thumb')).toHaveAttribute('src', 'assets/flour.svg');
     await expect(page.locator('#pen')).toHaveValue('Atta 2'); // the dialog stays for another try
-
-    // A smaller picture then saves, with the name typed before.
-    await page.locator('#pimg').setInputFiles({ name: 'tiny.png', mimeType: 'image/png', buffer: PNG });
     await expect(page.locator('#imgprev')).toHaveAttribute('src', PNG_URL);
+    await page.evaluate(() => localStorage.removeItem('filler'));
+
+    // With room again, the same dialog saves the picture and the name typed before.
     await saveEditor(page);
     await expect(page.locator('#modalRoot')).toBeEmpty();
     expect((await readDB(page)).products).toEqual([{ ...stored.products[0], nameEn: 'Atta 2', image: PNG_URL }]);
