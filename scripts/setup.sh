@@ -13,6 +13,7 @@ debs=(
   fonts-noto-core
   xdg-utils
   librsvg2-bin imagemagick
+  poppler-utils
   nodejs
 )
 
