@@ -10,7 +10,7 @@ debs=(
   libboost-dev libgtest-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine
-  chromium chromium-headless-shell
+  chromium chromium-headless-shell poppler-utils
   fonts-noto-core
   xdg-utils
   librsvg2-bin imagemagick

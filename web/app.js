@@ -92,7 +92,15 @@
       welcome: 'মুদির দোকানের বিক্রয়, স্টক, বাকি ও হিসাব এক জায়গায়',
       add: 'নতুন যোগ করুন',
       expiryDate: 'মেয়াদ',
-      minStock: 'সর্বনিম্ন স্টক'
+      minStock: 'সর্বনিম্ন স্টক',
+      print: 'প্রিন্ট',
+      exportLists: 'স্প্রেডশিটের জন্য তালিকা (CSV)',
+      exportNote: 'প্রতিটি তালিকা আলাদা CSV ফাইলে ডাউনলোড হবে, যা স্প্রেডশিট প্রোগ্রামে খোলা যায়।',
+      recordId: 'আইডি',
+      personName: 'নাম',
+      nameBn: 'বাংলা নাম',
+      nameEn: 'ইংরেজি নাম',
+      sum: 'টাকা'
     },
     en: {
       dashboard: 'Dashboard',
@@ -152,7 +160,15 @@
       welcome: 'Grocery sales, stock, dues and accounts in one place',
       add: 'Add New',
       expiryDate: 'Expiry',
-      minStock: 'Minimum Stock'
+      minStock: 'Minimum Stock',
+      print: 'Print',
+      exportLists: 'Lists for a spreadsheet (CSV)',
+      exportNote: 'Each list downloads as a CSV file of its own that spreadsheet programs open.',
+      recordId: 'ID',
+      personName: 'Name',
+      nameBn: 'Bengali Name',
+      nameEn: 'English Name',
+      sum: 'Amount'
     }
   };
 
@@ -633,10 +649,17 @@
 
   // ---- Shared builders ---------------------------------------------------------------------
 
-  // Title and subtitle are texts; `a` is the markup of the heading's actions.
+  // Title and subtitle are texts; `a` is the markup of the heading's actions, which the print
+  // button follows. The shop line above the title shows only on paper (styles.css).
   function pageHead(t, s, a) {
-    return '<div class="pagehead"><div><h2>' + esc(t) + '</h2><p>' + esc(s) + '</p></div>' +
-      '<div class="toolbar">' + (a || '') + '</div></div>';
+    return '<div class="pagehead"><div>' + printLine() + '<h2>' + esc(t) + '</h2><p>' + esc(s) + '</p></div>' +
+      '<div class="toolbar">' + (a || '') +
+      '<button class="ghost printbtn" data-print="">' + esc(tr('print')) + '</button></div></div>';
+  }
+
+  // The shop's name and the day, dated like the records (the UTC date).
+  function printLine() {
+    return '<div class="printline"><b>' + esc(db.settings.shop) + '</b><span>' + esc(today()) + '</span></div>';
   }
 
   function stat(t, v, s) {
@@ -894,7 +917,7 @@
       '<input type="file" id="restoreFile" accept="application/json"></label>' +
       '</div><div class="notice">' +
       esc(bx('ব্যাকআপ ফাইল আপনার কম্পিউটারে ডাউনলোড হবে।', 'Backup file downloads to your computer.')) +
-      '</div>' + storagePanel() + '</div>';
+      '</div>' + storagePanel() + '</div>' + exportPanel();
   }
 
   // How full the browser's storage is, as an amount and a bar, with the pictures' share; and
@@ -924,6 +947,15 @@
     }
     return bx('ব্রাউজার দোকানের তথ্য নিজে থেকে মুছবে কি না, তা জানা নেই (অজানা)। নিয়মিত ব্যাকআপ ডাউনলোড করুন।',
       'Whether the browser may clear the shop\'s data on its own is unknown. Download backups regularly.');
+  }
+
+  // One button per list; each downloads that list as CSV (exportList).
+  function exportPanel() {
+    const buttons = LISTS.map(function (k) {
+      return '<button class="ghost" data-export="' + k + '">' + esc(tr(CSV[k].label)) + '</button>';
+    }).join('');
+    return '<div class="panel exportpanel"><h3>' + esc(tr('exportLists')) + '</h3>' +
+      '<div class="toolbar">' + buttons + '</div><div class="notice">' + esc(tr('exportNote')) + '</div></div>';
   }
 
   function settings() {
@@ -1076,6 +1108,8 @@
         if (p) productModal(p);
       } else if ((el = t.closest('.delp'))) deleteProduct(el.getAttribute('data-id'));
       else if (t.closest('#backupBtn, [data-backup]')) downloadBackup();
+      else if ((el = t.closest('[data-export]'))) exportList(el.getAttribute('data-export'));
+      else if (t.closest('[data-print]')) window.print();
       else if (t.closest('#saveSettings')) saveSettings();
     });
     main.addEventListener('input', function (e) {
@@ -1367,18 +1401,104 @@
     }, closeModal);
   }
 
-  // Writes the record as indented JSON and hands it to the browser as a download; nothing is
-  // stored and nothing in the record changes.
+  // Writes the record as indented JSON and hands it to the browser as a download. The record is
+  // not changed; only the time of the download is kept, under its own key, for the reminders.
   function downloadBackup() {
-    const file = new Blob([JSON.stringify(db, null, 2)], { type: 'application/json' });
+    saveFile('Vantri-Grocery-Backup-' + today() + '.json', 'application/json', JSON.stringify(db, null, 2));
+    storePref(BACKUPKEY, new Date().toISOString());
+    if (page === 'dashboard' || page === 'backup') render();
+  }
+
+  // Hands `text` to the browser as a download named `name`, through a link never put into the page.
+  function saveFile(name, type, text) {
+    const file = new Blob([text], { type: type });
     const url = URL.createObjectURL(file);
     const link = document.createElement('a');
     link.href = url;
-    link.download = 'Vantri-Grocery-Backup-' + today() + '.json';
+    link.download = name;
     link.click();
     URL.revokeObjectURL(url);
-    storePref(BACKUPKEY, new Date().toISOString());
-    if (page === 'dashboard' || page === 'backup') render();
+  }
+
+  // ---- Spreadsheet export ------------------------------------------------------------------
+
+  // A list as a spreadsheet program opens it without questions: UTF-8 with a byte-order mark (or
+  // Bengali shows as mojibake), comma separated, quoted per RFC 4180, CRLF line ends, a heading
+  // row in the current language. Numbers stay numbers, in ASCII digits; every other value is text.
+
+  function member(k) {
+    return function (r) { return r[k]; };
+  }
+
+  // Each list's file name part, the text-table key of its button, and its columns in file order:
+  // heading key and value. The sales export adds the due that the sales table shows.
+  const CSV = {
+    products: { file: 'Products', label: 'products', cols: [
+      ['recordId', member('id')], ['nameBn', member('nameBn')], ['nameEn', member('nameEn')],
+      ['category', function (p) { return catName(p.category); }], ['company', member('company')],
+      ['code', member('code')], ['unit', member('unit')], ['qty', member('qty')], ['minStock', member('min')],
+      ['buy', member('buy')], ['price', member('sell')], ['expiryDate', member('expiry')],
+      ['image', picturePath], ['note', member('note')]
+    ] },
+    sales: { file: 'Sales', label: 'sales', cols: [
+      ['recordId', member('id')], ['date', member('date')], ['customer', member('customer')],
+      ['product', member('product')], ['qty', member('qty')], ['total', member('total')], ['paid', member('paid')],
+      ['due', function (s) { const d = saleDue(s); return isNaN(d) ? 0 : d; }] // the money format shows NaN as 0
+    ] },
+    purchases: { file: 'Purchases', label: 'purchase', cols: [
+      ['recordId', member('id')], ['date', member('date')], ['supplier', member('supplier')],
+      ['product', member('product')], ['qty', member('qty')], ['total', member('total')]
+    ] },
+    customers: { file: 'Customers', label: 'customers', cols: [
+      ['recordId', member('id')], ['date', member('date')], ['personName', member('name')],
+      ['phone', member('phone')], ['area', member('area')], ['due', member('due')]
+    ] },
+    suppliers: { file: 'Suppliers', label: 'suppliers', cols: [
+      ['recordId', member('id')], ['date', member('date')], ['personName', member('name')],
+      ['phone', member('phone')], ['due', member('due')]
+    ] },
+    expenses: { file: 'Expenses', label: 'expenses', cols: [
+      ['recordId', member('id')], ['date', member('date')], ['category', member('category')],
+      ['note', member('note')], ['sum', member('amount')]
+    ] }
+  };
+
+  // Pictures stay out of the file: a path is named, a picture stored in the record is marked.
+  function picturePath(p) {
+    return typeof p.image === 'string' && /^data:/i.test(p.image) ? '(picture)' : p.image;
+  }
+
+  const CSV_QUOTE = /[",\r\n]/;
+  // A text starting like a formula would be run by the spreadsheet; an apostrophe makes it text.
+  // Tab and carriage return are included because some programs drop them before looking.
+  const CSV_FORMULA = /^[=+\-@\t\r]/;
+
+  function csvCell(v) {
+    if (typeof v === 'number') return String(v);
+    let s = v == null ? '' : typeof v === 'object' ? JSON.stringify(v) : String(v);
+    if (CSV_FORMULA.test(s)) s = "'" + s;
+    return CSV_QUOTE.test(s) ? '"' + s.replace(/"/g, '""') + '"' : s;
+  }
+
+  // The whole file's text, the stored order kept.
+  function csvText(key) {
+    const cols = CSV[key].cols;
+    const rows = db[key];
+    const lines = new Array(rows.length + 1);
+    lines[0] = cols.map(function (c) { return csvCell(tr(c[0])); }).join(',');
+    for (let i = 0; i < rows.length; i++) {
+      const r = Object(rows[i]); // a stray plain value gives an empty row rather than no file
+      let line = '';
+      for (let j = 0; j < cols.length; j++) line += (j ? ',' : '') + csvCell(cols[j][1](r));
+      lines[i + 1] = line;
+    }
+    return '\uFEFF' + lines.join('\r\n') + '\r\n';
+  }
+
+  // Named like the backup: the list and the UTC date.
+  function exportList(key) {
+    if (!has(CSV, key)) return;
+    saveFile('Vantri-Grocery-' + CSV[key].file + '-' + today() + '.csv', 'text/csv;charset=utf-8', csvText(key));
   }
 
   // The value of a backup file as business data. A backup holds all six lists, each a list of
