@@ -557,20 +557,28 @@
   // Finds, for a sale's product text, the first catalogue product whose Bengali or English name
   // occurs in it (exact, case-sensitive substrings of the texts in one Unicode form). Empty names
   // are skipped: an empty text would occur in every sale. Instead of testing every product
-  // against every sale, each name maps to the first catalogue position that carries it, and the
-  // text's substrings up to the longest name's length are looked up; each distinct text once.
+  // against every sale, the names go into a tree of their characters, each name's end holding the
+  // first catalogue position that carries it; from each position of a text the tree is walked as
+  // far as the text follows some name. Each distinct text is looked up once.
   function productMatcher(products) {
-    const first = new Map();
-    const lengths = new Set();
+    const root = { next: new Map(), at: -1 };
     products.forEach(function (p, i) {
       [p.nameBn, p.nameEn].forEach(function (name) {
         if (typeof name !== 'string' || name === '') return;
         const key = canonical(name);
-        if (!first.has(key)) first.set(key, i);
-        lengths.add(key.length);
+        let node = root;
+        for (let k = 0; k < key.length; k++) {
+          const c = key.charCodeAt(k);
+          let child = node.next.get(c);
+          if (!child) {
+            child = { next: new Map(), at: -1 };
+            node.next.set(c, child);
+          }
+          node = child;
+        }
+        if (node.at < 0) node.at = i;
       });
     });
-    const sizes = Array.from(lengths).sort(function (a, b) { return a - b; });
     const found = new Map();
     return function (text) {
       if (typeof text !== 'string') return undefined;
@@ -578,9 +586,11 @@
       const t = canonical(text);
       let best = -1;
       for (let start = 0; start < t.length; start++) {
-        for (let k = 0; k < sizes.length && start + sizes[k] <= t.length; k++) {
-          const at = first.get(t.substr(start, sizes[k]));
-          if (at !== undefined && (best < 0 || at < best)) best = at;
+        let node = root;
+        for (let k = start; k < t.length; k++) {
+          node = node.next.get(t.charCodeAt(k));
+          if (!node) break;
+          if (node.at >= 0 && (best < 0 || node.at < best)) best = node.at;
         }
       }
       const p = best < 0 ? undefined : products[best];
