@@ -100,7 +100,12 @@
       personName: 'নাম',
       nameBn: 'বাংলা নাম',
       nameEn: 'ইংরেজি নাম',
-      sum: 'টাকা'
+      sum: 'টাকা',
+      // Names of controls that show only a glyph or a bare value, for assistive technology.
+      searchProducts: 'পণ্য খুঁজুন',
+      language: 'ভাষা',
+      lightTheme: 'আলো থিম',
+      close: 'বন্ধ করুন'
     },
     en: {
       dashboard: 'Dashboard',
@@ -168,7 +173,11 @@
       personName: 'Name',
       nameBn: 'Bengali Name',
       nameEn: 'English Name',
-      sum: 'Amount'
+      sum: 'Amount',
+      searchProducts: 'Search products',
+      language: 'Language',
+      lightTheme: 'Light theme',
+      close: 'Close'
     }
   };
 
@@ -271,6 +280,9 @@
   // The open dialog: which form it is, and the product editor's record and pending picture.
   // null while no dialog is open.
   let dialog = null;
+
+  // The control that had focus when the dialog opened; focus goes back to it when it closes.
+  let opener = null;
 
   // The catalogue as the search sees it, made on the first keystroke after the products page
   // was drawn and dropped by every later draw: each product's lowered search text, and its row.
@@ -388,13 +400,14 @@
     db = recordFrom(dbText);
   }
 
-  // A change, then what follows a saved one: `saved` (closing the dialog), then one redraw step.
+  // A change, then what follows a saved one: one redraw step, then `saved` (closing the dialog,
+  // which hands focus back to a control that the redraw may have drawn afresh).
   // Returns whether the change was saved.
   function apply(change, saved) {
     const effect = commit(change);
     if (!effect) return false;
-    if (saved) saved();
     redraw(effect);
+    if (saved) saved();
     return true;
   }
 
@@ -672,13 +685,18 @@
     return '<div class="printline"><b>' + esc(db.settings.shop) + '</b><span>' + esc(today()) + '</span></div>';
   }
 
+  // The × of a dialog's heading.
+  function closeButton() {
+    return '<button class="close" aria-label="' + esc(tr('close')) + '">\u00D7</button>';
+  }
+
   function stat(t, v, s) {
     return '<div class="stat"><small>' + esc(t) + '</small><strong>' + esc(v) + '</strong><span>' +
       esc(s) + '</span></div>';
   }
 
   function productCard(p) {
-    return '<div class="product-card"><img src="' + esc(p.image) + '">' +
+    return '<div class="product-card"><img src="' + esc(p.image) + '" alt="' + esc(productName(p)) + '">' +
       '<h4>' + esc(productName(p)) + '</h4>' +
       '<p>' + esc(catName(p.category)) + ' \u2022 ' + esc(p.company) + '</p>' +
       '<p>' + esc(tr('stock')) + ': ' + esc(p.qty) + ' ' + esc(p.unit) + ' \u2022 ' + esc(money(p.sell)) + '</p>' +
@@ -697,13 +715,14 @@
     return s + '</tr>';
   }
 
-  // The one table builder. `kind` is the table's class, which sets its columns' widths.
+  // The one table builder. `kind` is the table's class, which sets its columns' widths. The frame
+  // scrolls when the table outgrows it, so it takes keyboard focus, to be scrolled with the keys.
   function tableMarkup(kind, cols, rows) {
     let head = '';
     for (let i = 0; i < cols.length; i++) head += '<th>' + esc(cols[i].head) + '</th>';
     const body = new Array(rows.length);
     for (let i = 0; i < rows.length; i++) body[i] = rowMarkup(cols, rows[i]);
-    return '<div class="tablewrap"><table class="' + kind + '"><thead><tr>' + head + '</tr></thead><tbody>' +
+    return '<div class="tablewrap" tabindex="0"><table class="' + kind + '"><thead><tr>' + head + '</tr></thead><tbody>' +
       body.join('') + '</tbody></table></div>';
   }
 
@@ -713,7 +732,7 @@
     const edit = esc(tr('edit'));
     const del = esc(tr('delete'));
     return [
-      column('image', tr('image'), function (p) { return '<img class="thumb" src="' + esc(p.image) + '">'; }),
+      column('image', tr('image'), function (p) { return '<img class="thumb" src="' + esc(p.image) + '" alt="">'; }),
       column('name', tr('name'), function (p) {
         return '<b>' + esc(productName(p)) + '</b><small>' + esc(p.company) + '</small>';
       }),
@@ -815,7 +834,7 @@
       stat(tr('expiry'), expiring().length, '১২০ দিনের মধ্যে')
     ].join('');
     const alerts = low.length ? low.slice(0, 5).map(function (p) {
-      return '<div class="alert"><img src="' + esc(p.image) + '"><div><b>' + esc(productName(p)) + '</b>' +
+      return '<div class="alert"><img src="' + esc(p.image) + '" alt=""><div><b>' + esc(productName(p)) + '</b>' +
         '<small>' + esc(tr('stock')) + ': ' + esc(p.qty) + ' ' + esc(p.unit) + ' \u2022 ' +
         esc(tr('minStock')) + ': ' + esc(p.min) + '</small></div></div>';
     }).join('') : '<div class="notice">No alerts</div>';
@@ -870,8 +889,9 @@
     }).join('');
     return pageHead(tr('products'), bx('ছবিসহ সকল মুদি পণ্য', 'All grocery products with images'), add) +
       '<div class="panel"><div class="toolbar">' +
-      '<input class="search" id="productSearch" placeholder="' + esc(tr('search')) + '">' +
-      '<select class="search" id="catFilter">' + filter + '</select>' +
+      '<input class="search" id="productSearch" placeholder="' + esc(tr('search')) + '" aria-label="' +
+      esc(tr('searchProducts')) + '">' +
+      '<select class="search" id="catFilter" aria-label="' + esc(tr('category')) + '">' + filter + '</select>' +
       '</div><div id="productTable">' + productTable(db.products) + '</div></div>';
   }
 
@@ -1101,10 +1121,16 @@
     $('nav').addEventListener('click', function (e) {
       const b = e.target.closest('.navbtn');
       if (!b) return;
+      const focused = b === document.activeElement;
+      const drawer = $('menuBtn').offsetParent !== null;
       page = b.getAttribute('data-page');
       renderNav();
       render();
       $('sidebar').classList.remove('show');
+      $('menuBtn').setAttribute('aria-expanded', 'false');
+      // The entry was drawn afresh. A keyboard user stays on it, or, as the drawer closes over
+      // it in a narrow window, goes on to the page that was chosen.
+      if (focused) (drawer ? $('main') : $('nav').querySelector('.navbtn.active')).focus();
     });
 
     const main = $('main');
@@ -1170,6 +1196,15 @@
         if (page === 'dashboard' || page === 'backup') render();
       }
     });
+    // The dialog's keys are taken at the document: after a click on the backdrop focus sits on
+    // the body, and Tab from there must still land inside the dialog.
+    document.addEventListener('keydown', function (e) {
+      if (!dialog || e.isComposing) return;
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        closeModal();
+      } else if (e.key === 'Tab') keepFocus(e);
+    });
   }
 
   // Draws the page on show afresh; on the products page the search text and category in force,
@@ -1190,15 +1225,52 @@
     if (focused) $('productSearch').focus();
   }
 
-  // One dialog at a time; it closes only through its own controls.
+  // One dialog at a time, modal, named by its heading (which its builder gives the id
+  // dialogTitle). It takes focus to its first field and closes through its ×, its cancel button,
+  // Escape or a successful save, never through the backdrop; focus then goes back to its opener.
   function modal(content, state) {
+    if (!dialog) opener = document.activeElement;
     dialog = state;
-    $('modalRoot').innerHTML = '<div class="modalback"><div class="modal">' + content + '</div></div>';
+    $('modalRoot').innerHTML = '<div class="modalback"><div class="modal" role="dialog" aria-modal="true" ' +
+      'aria-labelledby="dialogTitle">' + content + '</div></div>';
+    const field = $('modalRoot').querySelector('form input, form select, form textarea');
+    if (field) field.focus();
   }
 
   function closeModal() {
+    const back = opener;
     dialog = null;
+    opener = null;
     $('modalRoot').innerHTML = '';
+    returnFocus(back);
+  }
+
+  // Tab and Shift+Tab go round the dialog's controls, and from outside it lead into it.
+  function keepFocus(e) {
+    const items = Array.prototype.filter.call(
+      $('modalRoot').querySelectorAll('button, input, select, textarea, a[href], [tabindex]'),
+      function (el) { return el.tabIndex >= 0 && !el.disabled && el.getClientRects().length > 0; });
+    if (!items.length) return;
+    const first = items[0];
+    const last = items[items.length - 1];
+    const at = document.activeElement;
+    if (!$('modalRoot').contains(at) || at === (e.shiftKey ? first : last)) {
+      e.preventDefault();
+      (e.shiftKey ? last : first).focus();
+    }
+  }
+
+  // A redraw while the dialog was open (a save, a language change) may have replaced the opener;
+  // then the button drawn in its place, with the same classes and data attributes, takes focus,
+  // or the work area when there is none. Nothing is focused for a dialog opened from nowhere.
+  function returnFocus(el) {
+    if (!el || el === document.body) return;
+    const key = function (b) {
+      return [b.id, b.className, b.getAttribute('data-addsimple'), b.getAttribute('data-id')].join('\n');
+    };
+    const target = el.isConnected ? el : Array.prototype.find.call(document.querySelectorAll('#main button'),
+      function (b) { return key(b) === key(el); });
+    (target || $('main')).focus();
   }
 
   // ---- Actions -----------------------------------------------------------------------------
@@ -1211,7 +1283,7 @@
       return '<div class="field"><label for="' + id + '">' + esc(tr(f[0])) + '</label>' +
         '<input id="' + id + '" type="' + f[1] + '" required></div>';
     }).join('');
-    modal('<div class="modalhead"><h3>' + esc(tr('add')) + '</h3><button class="close">\u00D7</button></div>' +
+    modal('<div class="modalhead"><h3 id="dialogTitle">' + esc(tr('add')) + '</h3>' + closeButton() + '</div>' +
       '<form id="simpleForm"><div class="formgrid">' + grid + '</div>' +
       '<button class="primary" style="margin-top:12px">' + esc(tr('save')) + '</button></form>', { form: 'record', type: type });
   }
@@ -1311,10 +1383,10 @@
       input(tr('expiryDate'), 'pexp', 'date', rec.expiry),
       input(tr('note'), 'pnote', 'text', rec.note),
       label('pimg', tr('image')) + '<input id="pimg" type="file" accept="image/*">' +
-        '<img id="imgprev" class="previewimg" src="' + esc(rec.image) + '">'
+        '<img id="imgprev" class="previewimg" src="' + esc(rec.image) + '" alt="' + esc(productName(rec) || tr('image')) + '">'
     ].map(function (f) { return '<div class="field">' + f + '</div>'; }).join('');
-    modal('<div class="modalhead"><h3>' + esc(tr(named ? 'edit' : 'addProduct')) + '</h3>' +
-      '<button class="close">\u00D7</button></div>' +
+    modal('<div class="modalhead"><h3 id="dialogTitle">' + esc(tr(named ? 'edit' : 'addProduct')) + '</h3>' +
+      closeButton() + '</div>' +
       '<form id="productForm"><div class="formgrid">' + grid + '</div>' +
       '<div class="toolbar" style="margin-top:14px">' +
       '<button type="submit" class="primary">' + esc(tr('save')) + '</button>' +
@@ -1594,11 +1666,27 @@
     lang = v;
     document.querySelectorAll('[data-lang]').forEach(function (b) {
       b.classList.toggle('active', b.getAttribute('data-lang') === v);
+      b.setAttribute('aria-pressed', String(b.getAttribute('data-lang') === v));
     });
+    labelFrame();
     $('navTitle').textContent = tr('menu');
     $('windowTitle').textContent = bx('মুদির দোকান — ড্যাশবোর্ড', 'Grocery Shop — Dashboard');
     renderNav();
     render();
+  }
+
+  // The frame's buttons that show a glyph or a bare language name, named in the interface
+  // language for assistive technology; a language button's name begins with what it shows.
+  function labelFrame() {
+    $('menuBtn').setAttribute('aria-label', tr('menu'));
+    $('themeBtn').setAttribute('aria-label', tr('lightTheme'));
+    document.querySelectorAll('[data-lang]').forEach(function (b) {
+      b.setAttribute('aria-label', b.textContent + ' \u2014 ' + tr('language'));
+    });
+  }
+
+  function markTheme() {
+    $('themeBtn').setAttribute('aria-pressed', String(document.body.classList.contains('light')));
   }
 
   // ---- Start-up ----------------------------------------------------------------------------
@@ -1608,11 +1696,12 @@
   page = 'dashboard';
 
   $('menuBtn').onclick = function () {
-    $('sidebar').classList.toggle('show');
+    $('menuBtn').setAttribute('aria-expanded', String($('sidebar').classList.toggle('show')));
   };
   $('themeBtn').onclick = function () {
     document.body.classList.toggle('light');
     storePref(THEMEKEY, document.body.classList.contains('light') ? 'light' : 'dark');
+    markTheme();
   };
   document.querySelectorAll('[data-lang]').forEach(function (b) {
     b.onclick = function () { setLang(b.getAttribute('data-lang')); };
@@ -1620,6 +1709,7 @@
   bindEvents();
   setInterval(function () { $('clock').textContent = clockText(); }, 1000);
   if (readPref(THEMEKEY) === 'light') document.body.classList.add('light');
+  markTheme();
   setLang(lang);
   // The offline worker keeps the application's files for use while nothing serves them; a page
   // opened from a file, or a browser without workers, goes without. A failed registration is

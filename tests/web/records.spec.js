@@ -167,12 +167,12 @@ test.describe('add form', () => {
     });
   }
 
-  test('closes only through ×, keeping nothing', async ({ page }) => {
+  // Escape closes it like × (tests/web/a11y.spec.js); a click on the backdrop does not.
+  test('stays open on a click on the backdrop; × closes it, keeping nothing', async ({ page }) => {
     await openApp(page);
     await goTo(page, 'customers');
     await page.locator('#main [data-addsimple]').click();
     await page.locator('#f_name').fill('রহমান');
-    await page.keyboard.press('Escape');
     await page.locator('#modalRoot .modalback').click({ position: { x: 5, y: 5 } });
     await expect(page.locator('#f_name')).toHaveValue('রহমান');
     await page.locator('#modalRoot .close').click();
