@@ -107,7 +107,9 @@ Answer FileServer::answer(const Request& request) const {
     const bool trailing_slash = decoded->back() == '/';
     if (node->is_directory) {
         if (!trailing_slash) {
-            std::string location = urlpath::escapeSegment(urlpath::lastSegment(*decoded));
+            // Named by the cleaned path: a raw last segment may be a dot segment ("/assets/.").
+            const std::string_view name = urlpath::lastSegment(path);
+            std::string location = name.empty() ? std::string(".") : urlpath::escapeSegment(name);
             location += '/';
             return redirect(std::move(location), query);
         }
@@ -120,7 +122,7 @@ Answer FileServer::answer(const Request& request) const {
     }
     if (trailing_slash) {
         std::string location = "../";
-        location += urlpath::escapeSegment(urlpath::lastSegment(*decoded));
+        location += urlpath::escapeSegment(urlpath::lastSegment(path));
         return redirect(std::move(location), query);
     }
     return finish(serveFile(request, path, *node));

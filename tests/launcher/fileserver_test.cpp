@@ -110,6 +110,11 @@ TEST_F(FileServerTest, AnswersByName) {
         {"GET", "/assets/more", {}, 301, to("more/"), ""},
         {"GET", "/app.js/", {}, 301, to("../app.js"), ""},
         {"GET", "/assets/icon.svg/?v=2", {}, 301, to("../icon.svg?v=2"), ""},
+        // Redirects name the cleaned path's last segment, never a dot segment of the request.
+        {"GET", "/app.js//./", {}, 301, to("../app.js"), ""},
+        {"GET", "/assets/more/.", {}, 301, to("more/"), ""},
+        {"GET", "/assets/more/x/..", {}, 301, to("more/"), ""},
+        {"GET", "/.", {}, 301, to("./"), ""},
         // Names nothing.
         {"GET", "/nope", {}, 404, kNotFound, "404 page not found\n"},
         {"GET", "/web/app.js", {}, 404, kNotFound, "404 page not found\n"},

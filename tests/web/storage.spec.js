@@ -340,3 +340,42 @@ test.describe('storage full on every save path', () => {
     });
   }
 });
+
+test.describe('large files', () => {
+  test('a heavy shop with pictures, backed up and restored into a fresh profile, comes back member for member', async ({ page, browser, baseURL }) => {
+    test.setTimeout(240000);
+    const { heavyShop } = require('../../bench/heavy-shop.js');
+    const tiny = fs.readFileSync(path.join(__dirname, 'fixtures', 'tiny.png')).toString('base64');
+    const shop = heavyShop({ scale: 0.5 });
+    shop.products.slice(0, 40).forEach((p, i) => { p.image = `data:image/png;base64,${tiny}${'A'.repeat(i * 100)}`; });
+    await openApp(page, { db: shop });
+    await goTo(page, 'backup');
+    const [file] = await Promise.all([page.waitForEvent('download'), page.locator('#backupBtn').click()]);
+    const text = fs.readFileSync(await file.path(), 'utf8');
+
+    const fresh = await browser.newContext({ baseURL });
+    const other = await fresh.newPage();
+    await other.goto('./');
+    const dialogs = answerDialogs(other);
+    await goTo(other, 'backup');
+    await other.locator('#restoreFile').setInputFiles({ name: file.suggestedFilename(), mimeType: 'application/json', buffer: Buffer.from(text, 'utf8') });
+    await expect.poll(() => dialogs.messages, { timeout: 60000 }).toEqual(['Backup restored']);
+    expect(await readDB(other)).toEqual(shop);
+    await fresh.close();
+  });
+
+  test('a 20 MB backup is refused whole, with storage as it was', async ({ page }) => {
+    test.setTimeout(120000);
+    await openApp(page, { lang: 'en', db: { products: [product({ id: 'A' })] } });
+    const before = await readStorage(page);
+    const dialogs = answerDialogs(page);
+    await goTo(page, 'backup');
+    const huge = { products: [product({ id: 'H', note: 'x'.repeat(20 * 1024 * 1024) })], sales: [], purchases: [], customers: [], suppliers: [], expenses: [] };
+    await page.locator('#restoreFile').setInputFiles({ name: 'huge.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(huge)) });
+    await expect.poll(() => dialogs.messages, { timeout: 60000 }).toHaveLength(1);
+    expect(dialogs.messages[0]).toMatch(/not saved/i);
+    expect(await readStorage(page)).toEqual(before);
+    await goTo(page, 'products');
+    await expect(page.locator('#productTable tbody tr')).toHaveCount(1);
+  });
+});
