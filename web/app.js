@@ -396,8 +396,7 @@
 
   // Takes the record that another window stored: the newest one becomes this page's.
   function followStored() {
-    dbText = readStored();
-    db = recordFrom(dbText);
+    db = load();
   }
 
   // A change, then what follows a saved one: one redraw step, then `saved` (closing the dialog,
