@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both start by installing
 # whatever is missing (scripts/setup.sh), so a fresh Debian machine needs nothing else.
-.PHONY: setup build build-linux build-windows run test bench bench-pages clean dist fuzz
+.PHONY: setup build build-linux build-windows run check test bench bench-pages clean dist fuzz
 
 JOBS ?= $(shell nproc)
 
@@ -11,20 +11,29 @@ build-linux: setup
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux -j $(JOBS)
 
+# Needs the MinGW cross compiler, which scripts/setup.sh installs.
 build-windows: setup
-	@if cmake --list-presets 2>/dev/null | grep -q '"windows"'; then \
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then \
 	  cmake --preset windows >/dev/null && cmake --build --preset windows -j $(JOBS); \
+	else \
+	  echo "build-windows: x86_64-w64-mingw32-g++-posix is missing; run scripts/setup.sh" >&2; exit 1; \
 	fi
 
 # Leaves build/shopmora and build-windows/shopmora.exe.
 build: build-linux build-windows
 
 # Linux has no LOCALAPPDATA; without one the browser profile would land in the working directory.
-run: build-linux
+run: setup
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux -j $(JOBS) --target shopmora
 	LOCALAPPDATA="$${LOCALAPPDATA:-$$HOME/.local/share}" ./build/shopmora
 
 test: build
 	@scripts/test.sh
+
+# The inner loop while working: the Linux build, unit and lifecycle tests, the quick browser specs.
+check: setup
+	@scripts/check.sh
 
 # Load comparison with lighttpd and nginx (installs them and wrk first); see bench/run.sh.
 bench:
@@ -45,8 +54,9 @@ bench-pages:
 dist: build-windows
 	packaging/dist.sh
 
-# The libFuzzer targets (preset asan), one after another, FUZZ_SECONDS each; FUZZ_TARGETS picks
-# some of them (fuzz_answer fuzz_urlpath fuzz_byterange fuzz_session). See fuzz/run.sh.
+# Exploration with the libFuzzer targets (preset asan), one after another, FUZZ_SECONDS each;
+# FUZZ_TARGETS picks some of them (fuzz_answer fuzz_urlpath fuzz_byterange fuzz_session). `make test`
+# only replays the committed inputs. See fuzz/run.sh.
 FUZZ_SECONDS ?= 600
 fuzz: setup
 	cmake --preset asan >/dev/null

@@ -7,10 +7,19 @@ const { defineConfig } = require('@playwright/test');
 const chromium = process.env.SHOPMORA_CHROMIUM ||
   ['/usr/bin/chromium-headless-shell', '/usr/bin/chromium'].find((p) => fs.existsSync(p));
 
+// Specs that stop the run's launcher or start another build in its place.
+const RESTARTS = [/offline\.spec\.js$/, /update\.spec\.js$/];
+
 module.exports = defineConfig({
   testDir: 'tests/web',
   outputDir: 'test-results',
-  workers: 1,
+  // Two workers share the one launcher of the run; each test has a browser context (and so local
+  // storage) of its own. The specs that stop or restart the launcher run alone, after the rest.
+  workers: 2,
+  projects: [
+    { name: 'shared', testIgnore: RESTARTS },
+    { name: 'restarts', testMatch: RESTARTS, dependencies: ['shared'], workers: 1 },
+  ],
   forbidOnly: true,
   reporter: [['list']],
   globalSetup: require.resolve('./tests/web/global-setup.js'),

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Runs the libFuzzer targets of build-asan/fuzz one after another, each for the given number of
-# seconds, niced. Each starts from the seeds in fuzz/corpus/<target> and from what earlier runs on
-# this machine found (build-asan/fuzz-corpus/<target>, kept between runs). Stops at the first
-# target that finds something: the input is left in build-asan/fuzz-findings/ and the run fails.
+# Runs the libFuzzer targets of build-asan/fuzz one after another, in one of two modes:
 #
-#   fuzz/run.sh <seconds per target> [target...]     (default: every target)
+#   fuzz/run.sh replay [target...]                   every committed input once: the seeds
+#                                                    (fuzz/corpus/<target>) and the inputs of past
+#                                                    findings (fuzz/regressions/<target>); the same
+#                                                    inputs every run, so it fails only on a fault
+#   fuzz/run.sh <seconds per target> [target...]     exploration, niced, from the committed inputs
+#                                                    and what earlier runs on this machine found
+#                                                    (build-asan/fuzz-corpus/<target>, kept)
+#
+# With no target named, every target runs. Stops at the first target that fails: the input is left
+# in build-asan/fuzz-findings/. A finding is mended, then its input goes to fuzz/regressions/<target>/.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:?seconds per target}
+mode=${1:?replay, or seconds per target}
 shift
 targets=("$@")
 if ((${#targets[@]} == 0)); then
@@ -27,17 +33,27 @@ for target in "${targets[@]}"; do
     echo "fuzz: $program is missing (cmake --preset asan && cmake --build --preset asan)" >&2
     exit 1
   fi
-  corpus=$build/fuzz-corpus/$target
-  mkdir -p "$corpus"
   log=$findings/$target.log
   start=$(date +%s)
   # -timeout: one input taking this long counts as a hang; -rss_limit_mb: as a leak or blow-up.
-  nice "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -dict=fuzz/http.dict -artifact_prefix="$findings/$target-" \
-    "$corpus" "fuzz/corpus/$target" >"$log" 2>&1
-  status=$?
+  common=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$target-")
+  committed=("fuzz/corpus/$target")
+  [ -d "fuzz/regressions/$target" ] && committed+=("fuzz/regressions/$target")
+  if [ "$mode" = replay ]; then
+    # -runs=0: the given inputs only, nothing mutated.
+    "$program" "${common[@]}" -runs=0 "${committed[@]}" >"$log" 2>&1
+    status=$?
+    kept=""
+  else
+    corpus=$build/fuzz-corpus/$target
+    mkdir -p "$corpus"
+    nice "$program" "${common[@]}" -max_total_time="$mode" -dict=fuzz/http.dict \
+      "$corpus" "${committed[@]}" >"$log" 2>&1
+    status=$?
+    kept=", corpus $(ls "$corpus" | wc -l) files"
+  fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-  echo "fuzz: $target: ${runs:-?} inputs in $(($(date +%s) - start)) s, corpus $(ls "$corpus" | wc -l) files, exit $status"
+  echo "fuzz: $target: ${runs:-?} inputs in $(($(date +%s) - start)) s$kept, exit $status"
   if ((status != 0)); then
     tail -n 40 "$log" >&2
     echo "fuzz: $target found a fault; its input is in $findings/ (log $log)" >&2

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # The sanitizer part of `make test`: builds the presets asan and tsan (build-asan, build-tsan; only
-# what their runs need), runs their tests, then runs each fuzz target briefly. Every step prints
-# its duration; the exit status is 1 when any step failed.
+# what their runs need), runs their tests, then replays every committed fuzz input once (seeds and
+# past findings; exploration is `make fuzz`). Every step prints its duration; the exit status is 1
+# when any step failed.
 #
-#   FUZZ_SECONDS  seconds per fuzz target (default 20)
 #   JOBS          parallel compile jobs (default: the number of cores)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
-FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 status=0
 
 step() {
@@ -35,8 +34,8 @@ if step "tsan build" build tsan; then
 else
   status=1
 fi
-# The fuzzers (built with asan), a short bounded run each.
+# The fuzzers (built with asan) over the committed inputs: the same inputs every run.
 if ((asan_built)); then
-  step "fuzz, $FUZZ_SECONDS s per target" fuzz/run.sh "$FUZZ_SECONDS" || status=1
+  step "fuzz replay" fuzz/run.sh replay || status=1
 fi
 exit $status

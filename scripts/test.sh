@@ -7,7 +7,11 @@ status=0
 ctest --preset linux || status=1
 # Sanitizer builds and their tests, and short fuzz runs (scripts/sanitize.sh).
 scripts/sanitize.sh || status=1
-if cmake --list-presets 2>/dev/null | grep -q '"windows"'; then
+# The Windows build's tests run its .exe files under Wine.
+if command -v wine >/dev/null; then
   ctest --preset windows || status=1
+else
+  echo "test: wine is missing; run scripts/setup.sh" >&2
+  status=1
 fi
 exit $status
