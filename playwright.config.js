@@ -2,6 +2,7 @@
 // and driven in Debian's Chromium; no browser is downloaded.
 const fs = require('fs');
 const { defineConfig } = require('@playwright/test');
+const { PORT, BASE } = require('./tests/web/global-setup.js');
 
 // The headless shell is the same engine at a fraction of the cost; the full browser is the fallback.
 const chromium = process.env.SHOPMORA_CHROMIUM ||
@@ -18,14 +19,15 @@ module.exports = defineConfig({
   workers: 2,
   projects: [
     { name: 'shared', testIgnore: RESTARTS },
-    { name: 'restarts', testMatch: RESTARTS, dependencies: ['shared'], workers: 1 },
+    // Only with the real launcher on its own port (see SHOPMORA_WEB_PORT in global-setup.js).
+    ...(PORT === 19743 ? [{ name: 'restarts', testMatch: RESTARTS, dependencies: ['shared'], workers: 1 }] : []),
   ],
   forbidOnly: true,
   reporter: [['list']],
   globalSetup: require.resolve('./tests/web/global-setup.js'),
   globalTeardown: require.resolve('./tests/web/global-teardown.js'),
   use: {
-    baseURL: 'http://127.0.0.1:19743/',
+    baseURL: BASE,
     // Dates matter to the figures: UTC unless a test says otherwise.
     timezoneId: 'UTC',
     locale: 'en-US',

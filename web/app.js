@@ -104,7 +104,14 @@
     searchProducts: ['পণ্য খুঁজুন', 'Search products'],
     language: ['ভাষা', 'Language'],
     lightTheme: ['আলো থিম', 'Light theme'],
-    close: ['বন্ধ করুন', 'Close']
+    close: ['বন্ধ করুন', 'Close'],
+    // Two windows: another window's change met in a field or in the product editor.
+    storedMeanwhile: ['অন্য উইন্ডোতে সংরক্ষিত হয়েছে:', 'Saved meanwhile in another window:'],
+    changedMeanwhile: ['এই পণ্যটি খোলার পর অন্য উইন্ডোতে এই ঘরগুলো বদলানো হয়েছে। প্রতিটির জন্য কোন মানটি থাকবে বেছে নিয়ে আবার সংরক্ষণ করুন।',
+      'Since you opened this product, another window changed these fields. Choose which value stays for each, then save again.'],
+    theirValue: ['অন্য উইন্ডোর মান', 'The other window\'s value'],
+    myValue: ['আপনার মান', 'Your value'],
+    chosenPicture: ['বেছে নেওয়া ছবি', 'a chosen picture']
   };
 
   // Category key -> [Bengali label, English label], in the order of every category list.
@@ -273,19 +280,177 @@
   // window has written since.
   function load() {
     dbText = readStored();
+    pieces = null;
     return recordFrom(dbText);
   }
 
-  // Writes the whole record; returns the text written, or null when the browser refuses the write
-  // (the stored text is then left as it was).
-  function saveDB() {
-    const text = JSON.stringify(db);
-    try {
-      localStorage.setItem(DBKEY, text);
-      return text;
-    } catch (e) {
-      return null;
+  // ---- The stored text, written piece by piece ----------------------------------------------
+  //
+  // A save writes the whole record as `JSON.stringify` would, character for character, but only
+  // serialises again what changed: each list's text is kept in pieces of PIECE records, each
+  // piece remembered with the record objects it was made from. A piece whose records are the same
+  // objects (and that the change did not name as edited in place) is reused. Every other member
+  // (settings, unknown members) is small and written afresh.
+  const PIECE = 256;
+
+  // { list name -> { records: [...], texts: [...] } } for the record in `db`; null when unknown.
+  let pieces = null;
+
+  function listText(name, list, cache, edited) {
+    const texts = [];
+    const records = [];
+    for (let start = 0, n = 0; start < list.length; start += PIECE, n++) {
+      const end = Math.min(start + PIECE, list.length);
+      let reuse = cache && n < cache.texts.length && !(edited >= start && edited < end) &&
+        cache.records[n].length === end - start;
+      for (let i = start; reuse && i < end; i++) reuse = cache.records[n][i - start] === list[i];
+      if (reuse) {
+        texts.push(cache.texts[n]);
+        records.push(cache.records[n]);
+      } else {
+        const slice = list.slice(start, end);
+        texts.push(JSON.stringify(slice).slice(1, -1));
+        records.push(slice);
+      }
     }
+    return { text: '[' + texts.join(',') + ']', piece: { records: records, texts: texts } };
+  }
+
+  // The JSON text of `record`; `edited` names a record changed in place ({ list, index }), whose
+  // piece is made afresh. Keeps the pieces for the next save.
+  function storedText(record, edited) {
+    const next = {};
+    const parts = Object.keys(record).map(function (k) {
+      const v = record[k];
+      if (v === undefined || typeof v === 'function') return null;
+      let text;
+      if (LISTS.indexOf(k) >= 0 && Array.isArray(v)) {
+        const made = listText(k, v, pieces && has(pieces, k) ? pieces[k] : null,
+          edited && edited.list === k ? edited.index : -1);
+        next[k] = made.piece;
+        text = made.text;
+      } else {
+        text = JSON.stringify(v);
+        if (text === undefined) return null;
+      }
+      return JSON.stringify(k) + ':' + text;
+    }).filter(function (p) { return p !== null; });
+    pieces = next;
+    return '{' + parts.join(',') + '}';
+  }
+
+  // Makes the pieces of the record on show while the page is idle, so that the first save after a
+  // start or another window's write is as quick as the rest.
+  function preparePieces() {
+    const idle = window.requestIdleCallback || function (f) { return setTimeout(f, 200); };
+    idle(function () {
+      if (pieces === null) storedText(db, null);
+    });
+  }
+
+  // ---- The change path ----------------------------------------------------------------------
+  //
+  // Every window of the application keeps its own copy of local storage, which another window's
+  // write reaches late: over a second for a large record. So a change is made under a lock that
+  // all windows share (a Web Lock), and on the record that the last writer of any window left:
+  //
+  // - every write also counts a revision, kept in IndexedDB (which every window reads alike)
+  //   and, right after the record, under REVKEY in local storage;
+  // - under the lock, a window whose local-storage revision is behind IndexedDB's waits for the
+  //   other window's write to reach it, for up to SYNC_WAIT ms, and then refuses the change
+  //   (nothing is lost: the dialog stays open, with what was typed);
+  // - only then does it read the record, change it and write it.
+  //
+  // Without Web Locks or IndexedDB (a page opened from a file, an old browser) a change is made
+  // the same way, without the lock or the wait.
+  const LOCK = 'vantri_grocery_db';
+  const REVKEY = 'vantri_grocery_revision';
+  const SYNC_WAIT = 10000;
+  const NOT_IN_STEP = 'Not saved: a change made in another window has not reached this window yet. Nothing was changed; please try again.';
+
+  let revisionStore = null;
+
+  // The IndexedDB database that holds the revision, opened once; null where there is none.
+  function openRevisions() {
+    if (!revisionStore) {
+      revisionStore = new Promise(function (resolve) {
+        let request;
+        try {
+          request = indexedDB.open('vantri_grocery', 1);
+        } catch (e) {
+          resolve(null);
+          return;
+        }
+        request.onupgradeneeded = function () { request.result.createObjectStore('meta'); };
+        request.onsuccess = function () { resolve(request.result); };
+        request.onerror = request.onblocked = function () { resolve(null); };
+      });
+    }
+    return revisionStore;
+  }
+
+  // The revision in IndexedDB (0 when none was written); null when it cannot be read.
+  function sharedRevision(store) {
+    return new Promise(function (resolve) {
+      try {
+        const get = store.transaction('meta').objectStore('meta').get('revision');
+        get.onsuccess = function () { resolve(typeof get.result === 'number' ? get.result : 0); };
+        get.onerror = function () { resolve(null); };
+      } catch (e) {
+        resolve(null);
+      }
+    });
+  }
+
+  function writeSharedRevision(store, n) {
+    return new Promise(function (resolve) {
+      try {
+        const t = store.transaction('meta', 'readwrite', { durability: 'relaxed' });
+        t.objectStore('meta').put(n, 'revision');
+        t.oncomplete = t.onerror = t.onabort = function () { resolve(); };
+      } catch (e) {
+        resolve();
+      }
+    });
+  }
+
+  function localRevision() {
+    const n = parseInt(readPref(REVKEY), 10);
+    return isNaN(n) ? 0 : n;
+  }
+
+  // Written with a fixed width, so that counting on never needs more room than the last count
+  // took, even when the record has just filled the storage.
+  function revisionText(n) {
+    return ('000000000000' + n).slice(-12);
+  }
+
+  // Resolves true once this window's copy of local storage holds revision `n`, false after
+  // SYNC_WAIT ms without it.
+  function reachRevision(n) {
+    if (localRevision() >= n) return Promise.resolve(true);
+    return new Promise(function (resolve) {
+      const check = function () {
+        if (localRevision() < n) return;
+        finish(true);
+      };
+      const finish = function (ok) {
+        window.removeEventListener('storage', check);
+        clearInterval(poll);
+        clearTimeout(limit);
+        resolve(ok);
+      };
+      window.addEventListener('storage', check);
+      const poll = setInterval(check, 50);
+      const limit = setTimeout(function () { finish(false); }, SYNC_WAIT);
+    });
+  }
+
+  function underLock(work) {
+    if (navigator.locks && typeof navigator.locks.request === 'function') {
+      return navigator.locks.request(LOCK, work);
+    }
+    return Promise.resolve().then(work);
   }
 
   // The one path for a change to the business data. `change(d)` alters the record `d` and returns
@@ -293,47 +458,106 @@
   // or replaced in a list, { list: 'products', op: 'remove', indices } for products taken out, or
   // { all: true, record } for a record that takes the place of the whole (restore).
   //
-  // The change is applied to the newest stored record, read, changed and written in one
-  // synchronous step, so that no window writes an older copy over what another has stored. If the
-  // change throws, nothing is changed and the exception passes on. If storage refuses the write,
-  // `db` stays as it was, the refusal is reported, and null is returned: memory, storage and
-  // screen still tell the same story. On success `db` is the record written, and the effect also
-  // carries the record as it was (`before`); it asks for everything to be drawn when another
-  // window had written in between.
+  // `d` is a copy of the newest stored record whose lists are copies too, so a change may push,
+  // splice and replace list entries freely. A record object that it alters in place must be the
+  // one its effect names ({ list, op: 'replace', index }); better, it puts a changed copy in its
+  // place, so that the record as it was (`before`) stays as it was.
+  //
+  // Resolves with the effect once the record is written, or with null when nothing was written:
+  // storage refused the record (reported; `db` stays as it was, so memory, storage and screen
+  // still tell the same story) or another window's write did not arrive in time (reported).
+  // If the change throws, nothing is written and the promise is rejected with that exception.
+  // On success `db` is the record written, and the effect carries the record as it was (`before`);
+  // it asks for everything to be drawn when another window had written in between.
   function commit(change) {
+    return openRevisions().then(function (store) {
+      return underLock(function () {
+        return (store ? sharedRevision(store) : Promise.resolve(null)).then(function (shared) {
+          if (shared === null) return write(change, null, null);
+          return reachRevision(shared).then(function (inStep) {
+            // A local storage without the count was emptied since (it is written with the first
+            // save): there is nothing to wait for.
+            if (!inStep && readPref(REVKEY) !== null) return { refused: NOT_IN_STEP };
+            return write(change, store, shared);
+          });
+        });
+      });
+    }).then(function (done) {
+      // Messages wait until the lock is released, so that no other window waits on this one.
+      if (done.refused) {
+        alert(done.refused);
+        return null;
+      }
+      return done;
+    });
+  }
+
+  // Reads, changes and writes the record in one synchronous step, then counts the revision.
+  function write(change, store, shared) {
     const stored = readStored();
     const before = db;
-    let next = recordFrom(stored);
+    const fresh = stored !== dbText;
+    let next = fresh ? recordFrom(stored) : workingCopy(db);
     const effect = change(next);
     if (effect.record) next = effect.record;
-    db = next;
-    const text = saveDB();
-    if (text === null) {
-      db = before;
-      alert(SAVE_FAILED);
-      return null;
+    const kept = pieces;
+    if (fresh || effect.record) pieces = null;
+    let text;
+    try {
+      text = storedText(next, effect.op === 'replace' ? { list: effect.list, index: effect.index } : null);
+      localStorage.setItem(DBKEY, text);
+    } catch (e) {
+      // Storage holds what it held; so does memory, read back from it when the change may have
+      // altered a record in place.
+      pieces = kept;
+      db = fresh || effect.op === 'replace' ? load() : before;
+      dbText = stored;
+      return { refused: SAVE_FAILED };
     }
-    if (stored !== dbText) effect.all = true;
+    db = next;
     dbText = text;
-    storePref(CHANGEKEY, new Date().toISOString());
+    if (fresh) effect.all = true;
     effect.before = before;
-    return effect;
+    effect.after = next;
+    storePref(CHANGEKEY, new Date().toISOString());
+    if (shared === null) return effect;
+    const revision = Math.max(shared, localRevision()) + 1;
+    try {
+      localStorage.setItem(REVKEY, revisionText(revision));
+    } catch (e) {
+      // A full storage took even the count: other windows then read the record without waiting,
+      // as they would without IndexedDB.
+      return effect;
+    }
+    return writeSharedRevision(store, revision).then(function () { return effect; });
+  }
+
+  // The record in memory, with its lists copied, for a change to work on.
+  function workingCopy(record) {
+    const copy = {};
+    Object.keys(record).forEach(function (k) {
+      setMember(copy, k, Array.isArray(record[k]) ? record[k].slice() : record[k]);
+    });
+    return copy;
   }
 
   // Takes the record that another window stored: the newest one becomes this page's.
   function followStored() {
     db = load();
+    preparePieces();
   }
 
   // A change, then what follows a saved one: one redraw step, then `saved` (closing the dialog,
   // which hands focus back to a control that the redraw may have drawn afresh).
-  // Returns whether the change was saved.
+  // Resolves with whether the change was saved.
   function apply(change, saved) {
-    const effect = commit(change);
-    if (!effect) return false;
-    redraw(effect);
-    if (saved) saved();
-    return true;
+    return commit(change).then(function (effect) {
+      if (!effect) return false;
+      // Another window's record may have been taken in since the write: then all is drawn.
+      redraw(db === effect.after ? effect : { all: true });
+      if (saved) saved();
+      return true;
+    });
   }
 
   // Language and theme are preferences, not business data: a refused write keeps the choice for
@@ -1108,8 +1332,10 @@
       if (e.storageArea !== localStorage) return;
       if (e.key === null || e.key === DBKEY) {
         followStored();
-        renderNav();
-        redrawKeepingSearch();
+        keepingTyped(function () {
+          renderNav();
+          render();
+        });
       }
       if (e.key === null || e.key === THEMEKEY) document.body.classList.toggle('light', readPref(THEMEKEY) === 'light');
       if (e.key === null || e.key === LANGKEY) {
@@ -1131,22 +1357,58 @@
     });
   }
 
-  // Draws the page on show afresh; on the products page the search text and category in force,
-  // and the focus in the search box, are kept.
-  function redrawKeepingSearch() {
-    const search = $('productSearch');
-    if (!search) {
-      render();
-      return;
-    }
-    const text = search.value;
-    const cat = $('catFilter').value;
-    const focused = document.activeElement === search;
-    render();
-    $('productSearch').value = text;
-    $('catFilter').value = cat;
-    if (text !== '' || cat !== '') filterProducts();
-    if (focused) $('productSearch').focus();
+  // Draws with `draw`, keeping what was typed and not yet saved in the work area's fields: each
+  // field whose value differs from the value it was drawn with gets it back, with the caret and
+  // focus where they were, and tells its listeners (so a search filters again). Where the value
+  // drawn has changed underneath (another window saved the settings), a note beside the field
+  // shows the stored value. Used for the redraws that the shopkeeper did not ask for: another
+  // window's write, and a change of language.
+  function keepingTyped(draw) {
+    const active = document.activeElement;
+    const focusedId = active && active.id && $('main').contains(active) ? active.id : null;
+    const typed = [];
+    $('main').querySelectorAll('input[id], select[id], textarea[id]').forEach(function (el) {
+      if (el.type === 'file') return;
+      const drawn = drawnValue(el);
+      if (el.value === drawn) return;
+      const focused = el === document.activeElement;
+      let caret = null;
+      try {
+        if (focused && el.selectionStart != null) caret = [el.selectionStart, el.selectionEnd];
+      } catch (e) { /* fields without a caret */ }
+      typed.push({ id: el.id, value: el.value, drawn: drawn, focused: focused, caret: caret });
+    });
+    draw();
+    const again = focusedId && document.getElementById(focusedId);
+    if (again && $('main').contains(again)) again.focus();
+    typed.forEach(function (t) {
+      const el = document.getElementById(t.id);
+      if (!el || !$('main').contains(el) || el.type === 'file') return;
+      const drawn = drawnValue(el);
+      if (drawn === t.value) return;
+      el.value = t.value;
+      if (el.value !== t.value) return; // the value is not one this field can take any more
+      if (drawn !== t.drawn) {
+        el.insertAdjacentHTML('afterend', '<p class="stale" role="status">' +
+          esc(tr('storedMeanwhile')) + ' <b>' + esc(drawn) + '</b></p>');
+      }
+      el.dispatchEvent(new Event(el.tagName === 'SELECT' ? 'change' : 'input', { bubbles: true }));
+      if (t.focused) {
+        el.focus();
+        if (t.caret) {
+          try {
+            el.setSelectionRange(t.caret[0], t.caret[1]);
+          } catch (e) { /* fields without a caret */ }
+        }
+      }
+    });
+  }
+
+  // The value a field shows as drawn: its value attribute, or its option marked selected.
+  function drawnValue(el) {
+    if (el.tagName !== 'SELECT') return el.defaultValue;
+    const marked = Array.prototype.find.call(el.options, function (o) { return o.defaultSelected; });
+    return marked ? marked.value : el.options.length ? el.options[0].value : '';
   }
 
   // One dialog at a time, modal, named by its heading (which its builder gives the id
@@ -1219,10 +1481,29 @@
       const text = $('f_' + f[0]).value;
       rec[f[0]] = f[1] === 'number' ? Number(text) : text;
     });
-    apply(function (d) {
+    saveFromDialog(function (d) {
       d[type].push(rec);
       return { list: type, op: 'append', index: d[type].length - 1 };
-    }, closeModal);
+    });
+  }
+
+  // Saves the open dialog's change once: a second Save while the first runs does nothing. The
+  // dialog stays open, with what was typed, until the save is done, and closes when it succeeded
+  // (if it is still the dialog on show). Resolves as `apply` does; a change that throws rejects.
+  function saveFromDialog(change) {
+    const owner = dialog;
+    if (owner.saving) return Promise.resolve(false);
+    owner.saving = true;
+    const done = function () { owner.saving = false; };
+    return apply(change, function () {
+      if (dialog === owner) closeModal();
+    }).then(function (saved) {
+      done();
+      return saved;
+    }, function (e) {
+      done();
+      throw e;
+    });
   }
 
   // A product's id as the text its buttons carry in `data-id` (absent ids draw as empty).
@@ -1315,7 +1596,7 @@
       '<div class="toolbar" style="margin-top:14px">' +
       '<button type="submit" class="primary">' + esc(tr('save')) + '</button>' +
       '<button type="button" class="ghost close2">' + esc(tr('cancel')) + '</button>' +
-      '</div></form>', { form: 'product', rec: rec, picture: rec.image, isNew: !p });
+      '</div></form>', { form: 'product', rec: rec, picture: rec.image, isNew: !p, shown: {}, picks: {} });
   }
 
   // A chosen file becomes the pending picture once read and made small, unless its dialog has been
@@ -1370,6 +1651,7 @@
 
   function saveProduct() {
     const state = dialog;
+    if (state.saving) return;
     const text = function (id) { return $(id).value; };
     const number = function (id) { return Number($(id).value); }; // an emptied input gives 0
     const typed = {
@@ -1378,33 +1660,114 @@
       buy: number('pbuy'), sell: number('psell'), expiry: text('pexp'), note: text('pnote'),
       image: state.picture
     };
+    // The choices made between this editor's value and another window's, where it was asked.
+    Object.keys(state.shown || {}).forEach(function (k) {
+      const pick = $('productForm').querySelector('input[name="pick_' + k + '"]:checked');
+      if (pick) state.picks[k] = pick.value;
+    });
     // A refused save leaves the dialog open with what was typed, the data as it was. A product
     // that another window deleted meanwhile is not brought back.
     const gone = new Error(PRODUCT_GONE);
-    try {
-      saveEdited(state, typed, gone);
-    } catch (e) {
-      if (e !== gone) throw e;
-      closeModal();
-      followStored();
-      renderNav();
-      render();
-      alert(PRODUCT_GONE);
-    }
+    saveEdited(state, typed, gone).catch(function (e) {
+      if (e === gone) {
+        if (dialog === state) closeModal();
+        followStored();
+        redraw({ all: true });
+        alert(PRODUCT_GONE);
+      } else if (e && e.conflicts) {
+        if (dialog === state) showConflicts(state, e.conflicts);
+      } else {
+        throw e;
+      }
+    });
   }
 
+  // Whether two field values are the same value (numbers, texts, or anything JSON can write).
+  function sameValue(a, b) {
+    return a === b || (a !== a && b !== b) || JSON.stringify(a) === JSON.stringify(b);
+  }
+
+  // A record's copy, every member kept as a member (a member named "__proto__" too).
+  function copyRecord(r) {
+    const copy = {};
+    Object.keys(r).forEach(function (k) { setMember(copy, k, r[k]); });
+    return copy;
+  }
+
+  // Applies onto the product as it now stands only the fields that this editor changed, measured
+  // against the product as the editor showed it (`state.rec`). A field that another window changed
+  // meanwhile to another value than this editor's is not decided here: the save is refused with
+  // those fields (`{ conflicts }`), and the shopkeeper chooses, field by field, which value stays.
   function saveEdited(state, typed, gone) {
-    apply(function (d) {
+    return saveFromDialog(function (d) {
       const id = idText(state.rec.id);
       const at = d.products.findIndex(function (q) { return idText(q.id) === id; });
       if (at < 0 && !state.isNew) throw gone;
-      // The stored product, so that fields the editor does not show are kept, in their order.
-      const rec = at >= 0 ? d.products[at] : clone(state.rec);
-      Object.keys(typed).forEach(function (k) { rec[k] = typed[k]; });
-      if (at >= 0) return { list: 'products', op: 'replace', index: at };
-      d.products.push(rec);
-      return { list: 'products', op: 'append', index: d.products.length - 1 };
-    }, closeModal);
+      if (at < 0) {
+        const rec = clone(state.rec);
+        Object.keys(typed).forEach(function (k) { rec[k] = typed[k]; });
+        d.products.push(rec);
+        return { list: 'products', op: 'append', index: d.products.length - 1 };
+      }
+      const now = d.products[at];
+      // The stored product's copy, so that fields the editor does not show are kept, in their order.
+      const rec = copyRecord(now);
+      const conflicts = [];
+      Object.keys(typed).forEach(function (k) {
+        if (sameValue(typed[k], state.rec[k])) return; // not changed here
+        const theirs = now[k];
+        if (!sameValue(theirs, state.rec[k]) && !sameValue(theirs, typed[k])) {
+          const asked = has(state.shown, k) && sameValue(state.shown[k], theirs) && has(state.picks, k);
+          if (!asked) {
+            conflicts.push({ key: k, theirs: theirs, mine: typed[k] });
+            return;
+          }
+          if (state.picks[k] === 'theirs') return;
+        }
+        rec[k] = typed[k];
+      });
+      if (conflicts.length) throw { conflicts: conflicts };
+      d.products[at] = rec;
+      return { list: 'products', op: 'replace', index: at };
+    });
+  }
+
+  // The editor's label of each field it saves, for the choice between two values.
+  const EDITOR_FIELDS = {
+    nameBn: function () { return 'বাংলা নাম'; }, nameEn: function () { return 'English Name'; },
+    category: function () { return tr('category'); }, company: function () { return tr('company'); },
+    code: function () { return tr('code'); }, unit: function () { return tr('unit'); },
+    qty: function () { return tr('qty'); }, min: function () { return tr('minStock'); },
+    buy: function () { return tr('buy'); }, sell: function () { return tr('price'); },
+    expiry: function () { return tr('expiryDate'); }, note: function () { return tr('note'); },
+    image: function () { return tr('image'); }
+  };
+
+  function fieldValueText(k, v) {
+    if (k === 'image') return typeof v === 'string' && /^data:/i.test(v) ? tr('chosenPicture') : v;
+    if (k === 'category') return catName(v);
+    return v == null ? '' : String(v);
+  }
+
+  // Shows, above the editor's buttons, each field that another window changed to another value
+  // than the one typed here, with both values; the next Save keeps the one chosen for each.
+  function showConflicts(state, conflicts) {
+    state.shown = state.shown || {};
+    conflicts.forEach(function (c) { state.shown[c.key] = c.theirs; });
+    const items = conflicts.map(function (c) {
+      const choice = function (value, label, shown) {
+        return '<label><input type="radio" name="pick_' + c.key + '" value="' + value + '" required> ' +
+          esc(label) + ': <b>' + esc(fieldValueText(c.key, shown)) + '</b></label>';
+      };
+      return '<fieldset class="conflict"><legend>' + esc(EDITOR_FIELDS[c.key]()) + '</legend>' +
+        choice('theirs', tr('theirValue'), c.theirs) + choice('mine', tr('myValue'), c.mine) + '</fieldset>';
+    }).join('');
+    const form = $('productForm');
+    const old = form.querySelector('.conflicts');
+    if (old) old.remove();
+    form.querySelector('.toolbar').insertAdjacentHTML('beforebegin',
+      '<div class="conflicts" role="alert"><p>' + esc(tr('changedMeanwhile')) + '</p>' + items + '</div>');
+    form.querySelector('.conflicts input').focus();
   }
 
   // Writes the record as indented JSON and hands it to the browser as a download. The record is
@@ -1548,20 +1911,17 @@
 
   // Replaces the whole record with the file's, as one step.
   function applyBackup(text) {
-    let saved;
-    try {
-      saved = commit(function () {
-        const record = restoredRecord(JSON.parse(text));
-        checkDrawable(record);
-        return { all: true, record: record };
-      });
-    } catch (e) {
+    return commit(function () {
+      const record = restoredRecord(JSON.parse(text));
+      checkDrawable(record);
+      return { all: true, record: record };
+    }).then(function (saved) {
+      // A refused write has been reported; the page is drawn again for a fresh file input.
+      redraw(saved || { all: true });
+      if (saved) alert('Backup restored');
+    }, function () {
       refuseBackup();
-      return;
-    }
-    // A refused write has been reported; the page is drawn again for a fresh file input.
-    redraw(saved || { all: true });
-    if (saved) alert('Backup restored');
+    });
   }
 
   // Draws again (a fresh file input, so the same file can be chosen again) and reports.
@@ -1574,11 +1934,14 @@
   // Only the three fields are kept. The page already shows what was typed, so it is not redrawn.
   function saveSettings() {
     const next = { shop: $('setShop').value, phone: $('setPhone').value, address: $('setAddress').value };
-    const saved = apply(function (d) {
+    apply(function (d) {
       d.settings = next;
       return { list: 'settings', op: 'replace' };
+    }).then(function (saved) {
+      if (!saved) return;
+      $('main').querySelectorAll('.stale').forEach(function (n) { n.remove(); });
+      alert('Saved');
     });
-    if (saved) alert('Saved');
   }
 
   function setLang(v) {
@@ -1595,8 +1958,10 @@
     labelFrame();
     $('navTitle').textContent = tr('menu');
     $('windowTitle').textContent = bx('মুদির দোকান — ড্যাশবোর্ড', 'Grocery Shop — Dashboard');
-    renderNav();
-    render();
+    keepingTyped(function () {
+      renderNav();
+      render();
+    });
   }
 
   // The frame's buttons that show a glyph or a bare language name, named in the interface

@@ -8,10 +8,16 @@ const path = require('path');
 const http = require('http');
 const { spawn } = require('child_process');
 
-const BASE = 'http://127.0.0.1:19743/';
-// One fixed place, so that a test that stops and restarts the launcher (from the worker process)
-// and the final teardown (in the runner) find the same state. Runs are serialised by the port lock.
-const STATE = path.join(os.tmpdir(), 'shopmora-web-tests.json');
+// The launcher always serves on 19743. While working on the page, SHOPMORA_WEB_PORT serves the
+// same embedded tree with the launcher's own server on another port (shopmora-bench-server), so
+// that several working copies on one machine can run their specs at once without the port lock.
+// The specs that stop or restart the launcher need the real one and are left out then.
+const PORT = Number(process.env.SHOPMORA_WEB_PORT || 19743);
+const BASE = `http://127.0.0.1:${PORT}/`;
+// One fixed place per port, so that a test that stops and restarts the launcher (from the worker
+// process) and the final teardown (in the runner) find the same state. Runs on 19743 are
+// serialised by the port lock.
+const STATE = path.join(os.tmpdir(), `shopmora-web-tests-${PORT}.json`);
 
 function answers(url) {
   return new Promise((resolve) => {
@@ -34,6 +40,7 @@ const pause = (ms) => new Promise((r) => setTimeout(r, ms));
  * A test that starts another build stops it again and starts the default one before it ends.
  */
 async function startLauncher(bin = process.env.SHOPMORA_BIN || 'build/shopmora') {
+  if (PORT !== 19743) return startServer();
   bin = path.resolve(bin);
   if (!fs.existsSync(bin)) throw new Error(`launcher not found at ${bin}: build it first (make build)`);
   if (await answers(BASE)) {
@@ -78,6 +85,30 @@ async function startLauncher(bin = process.env.SHOPMORA_BIN || 'build/shopmora')
   throw new Error(`launcher did not serve ${BASE} and start the browser within 20 s`);
 }
 
+/** The launcher's server alone over the same embedded tree, on PORT, until teardown stops it. */
+async function startServer() {
+  const bin = path.resolve(process.env.SHOPMORA_SERVER_BIN || 'build/bench/shopmora-bench-server');
+  if (!fs.existsSync(bin)) {
+    throw new Error(`${bin} not found: cmake --build --preset linux --target shopmora-bench-server`);
+  }
+  if (await answers(BASE)) throw new Error(`something already answers on ${BASE}`);
+  const server = spawn(bin, [String(PORT)], { stdio: 'ignore' });
+  let exited = null;
+  server.on('exit', (code, signal) => { exited = { code, signal }; });
+  fs.writeFileSync(STATE, JSON.stringify({ serverPid: server.pid }));
+  for (let i = 0; i < 100; i++) {
+    if (exited) throw new Error(`${bin} exited early (${JSON.stringify(exited)})`);
+    if (await answers(BASE)) {
+      server.unref();
+      return;
+    }
+    await pause(100);
+  }
+  throw new Error(`${bin} did not serve ${BASE} within 10 s`);
+}
+
 module.exports = () => startLauncher();
 module.exports.startLauncher = startLauncher;
 module.exports.STATE = STATE;
+module.exports.PORT = PORT;
+module.exports.BASE = BASE;

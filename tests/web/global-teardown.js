@@ -21,8 +21,12 @@ function kill(pid, signal) {
 
 module.exports = async function globalTeardown() {
   if (!fs.existsSync(STATE)) return;
-  const { root, launcherPid, browserPid } = JSON.parse(fs.readFileSync(STATE, 'utf8'));
+  const { root, launcherPid, browserPid, serverPid } = JSON.parse(fs.readFileSync(STATE, 'utf8'));
   fs.rmSync(STATE, { force: true });
+  if (serverPid) {
+    kill(serverPid, 'SIGTERM');
+    return;
+  }
   const browser = fs.existsSync(browserPid) ? Number(fs.readFileSync(browserPid, 'utf8')) : 0;
   if (browser) kill(browser, 'SIGTERM');
   for (let i = 0; i < 100 && alive(launcherPid); i++) await pause(100);

@@ -1,0 +1,210 @@
+// Several windows of one profile saving at the same moment. Each window's local storage is a copy
+// that another window's write reaches late (over a second for a large record), so these tests use
+// a record large enough to make that gap wide, and check that no window's save is lost, undone or
+// applied twice.
+const { test, expect } = require('@playwright/test');
+const { openApp, readDB, goTo, answerDialogs, product } = require('./helpers');
+const { heavyShop } = require('../../bench/heavy-shop');
+
+// About 850,000 characters stored: the size at which the loss was first seen. Most of it is
+// purchases, so that the sales page the windows show stays quick to draw.
+const BIG = (() => {
+  const shop = heavyShop({ scale: 0.2 });
+  const moved = shop.sales.slice(100).map((s) => ({
+    id: `P${s.id}`, date: s.date, supplier: s.customer, product: s.product, qty: s.qty, total: s.total,
+  }));
+  return { ...shop, sales: shop.sales.slice(0, 100), purchases: shop.purchases.concat(moved) };
+})();
+
+/** `count` pages of one context on the same stored shop, each on `key`'s page. */
+async function windows(context, page, count, { db = BIG, key = 'sales' } = {}) {
+  await openApp(page, { lang: 'en', db });
+  const pages = [page];
+  for (let i = 1; i < count; i++) {
+    const p = await context.newPage();
+    await p.goto('./');
+    await expect(p.locator('#nav .navbtn')).toHaveCount(13);
+    pages.push(p);
+  }
+  for (const p of pages) {
+    p.dialogs = answerDialogs(p);
+    await goTo(p, key);
+  }
+  return pages;
+}
+
+/** Opens the sale form and types a sale for `customer`, without saving it. */
+async function typeSale(page, customer) {
+  await page.locator('#main [data-addsimple]').click();
+  const values = { customer, product: 'চা', qty: 1, total: 10, paid: 10 };
+  for (const [k, v] of Object.entries(values)) await page.locator(`#f_${k}`).fill(String(v));
+}
+
+const save = (page) => page.locator('#simpleForm button.primary').click();
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** The stored sales whose customer is one of `names`, as customer texts in stored order. */
+async function storedOf(page, names) {
+  return (await readDB(page)).sales.map((s) => s.customer).filter((c) => names.includes(c));
+}
+
+test.describe('saves from two windows at the same moment', () => {
+  test.setTimeout(240000);
+
+  test('every sale is stored exactly once, in 20 rounds of both orders and gaps of 0 to 300 ms', async ({ context, page }) => {
+    const [a, b] = await windows(context, page, 2);
+    const names = [];
+    for (let round = 0; round < 20; round++) {
+      const first = round % 2 ? b : a;
+      const second = round % 2 ? a : b;
+      const gap = (round * 37) % 301;
+      const n1 = `first-${round}`;
+      const n2 = `second-${round}`;
+      names.push(n1, n2);
+      await typeSale(first, n1);
+      await typeSale(second, n2);
+      await Promise.all([save(first), pause(gap).then(() => save(second))]);
+      await expect(first.locator('#modalRoot')).toBeEmpty({ timeout: 30000 });
+      await expect(second.locator('#modalRoot')).toBeEmpty({ timeout: 30000 });
+    }
+    expect(a.dialogs.messages.concat(b.dialogs.messages)).toEqual([]);
+    const stored = await storedOf(a, names);
+    expect(stored.slice().sort()).toEqual(names.slice().sort());
+    // Both windows end up showing every one of them.
+    for (const p of [a, b]) {
+      await expect.poll(() => p.locator('#main tbody tr').count(), { timeout: 30000 }).toBe(BIG.sales.length + names.length);
+    }
+  });
+
+  test('three windows saving at once keep all three sales', async ({ context, page }) => {
+    const pages = await windows(context, page, 3);
+    const names = [];
+    for (let round = 0; round < 3; round++) {
+      const batch = pages.map((p, i) => `w${i}-r${round}`);
+      names.push(...batch);
+      for (let i = 0; i < pages.length; i++) await typeSale(pages[i], batch[i]);
+      await Promise.all(pages.map((p, i) => pause(i * 40).then(() => save(p))));
+      for (const p of pages) await expect(p.locator('#modalRoot')).toBeEmpty({ timeout: 30000 });
+    }
+    expect((await storedOf(page, names)).sort()).toEqual(names.slice().sort());
+  });
+
+  test('a window closed in the middle of its save leaves the others saving, and the record whole', async ({ context, page }) => {
+    const [a, b] = await windows(context, page, 2);
+    await typeSale(a, 'closed');
+    await typeSale(b, 'stays');
+    await Promise.all([save(a).then(() => a.close()), pause(20).then(() => save(b))]);
+    await expect(b.locator('#modalRoot')).toBeEmpty({ timeout: 30000 });
+    // A later save still goes through, with no window left waiting on the closed one.
+    await typeSale(b, 'after');
+    await save(b);
+    await expect(b.locator('#modalRoot')).toBeEmpty({ timeout: 30000 });
+    expect(b.dialogs.messages).toEqual([]);
+    const stored = await storedOf(b, ['closed', 'stays', 'after']);
+    expect(stored.filter((c) => c !== 'closed')).toEqual(['stays', 'after']);
+    expect(stored.filter((c) => c === 'closed').length).toBeLessThanOrEqual(1);
+    expect((await readDB(b)).sales.length).toBe(BIG.sales.length + stored.length);
+  });
+
+  test('a second click on Save while the save runs stores the sale once', async ({ context, page }) => {
+    const [a] = await windows(context, page, 1);
+    await typeSale(a, 'twice');
+    const button = a.locator('#simpleForm button.primary');
+    await a.evaluate(() => {
+      const b = document.querySelector('#simpleForm button.primary');
+      b.click();
+      b.click();
+    });
+    await expect(a.locator('#modalRoot')).toBeEmpty({ timeout: 30000 });
+    await expect(button).toHaveCount(0);
+    expect(await storedOf(a, ['twice'])).toEqual(['twice']);
+  });
+});
+
+// A small shop for the tests of one kind of change racing another: every change is cheap to see.
+const small = () => ({
+  products: [
+    product({ id: 'A', nameBn: 'পেঁয়াজ', nameEn: 'Onion', sell: 70, note: '' }),
+    product({ id: 'B', nameBn: 'রসুন', nameEn: 'Garlic', sell: 120 }),
+  ],
+  sales: BIG.sales.slice(0, 3000), purchases: [], customers: [], suppliers: [], expenses: [],
+  settings: { shop: 'দোকান', phone: '', address: '' },
+});
+
+async function editProduct(page, id, fields) {
+  await page.locator(`#main .editp[data-id="${id}"]`).click();
+  for (const [input, text] of Object.entries(fields)) await page.locator(`#${input}`).fill(text);
+}
+
+// Each kind of change, started in one window: what it does (without waiting), and what the stored
+// record shows once it is saved.
+const KINDS = {
+  sale: {
+    page: 'sales',
+    prepare: (p) => typeSale(p, 'racing sale'),
+    go: (p) => save(p),
+    stored: (db) => db.sales.filter((s) => s.customer === 'racing sale').length === 1,
+  },
+  'product save': {
+    page: 'products',
+    prepare: (p) => editProduct(p, 'A', { pnote: 'racing note' }),
+    go: (p) => p.locator('#productForm button[type=submit]').click(),
+    stored: (db) => db.products.find((x) => x.id === 'A').note === 'racing note',
+  },
+  'product delete': {
+    page: 'stock',
+    prepare: async () => {},
+    go: (p) => p.locator('#main .delp[data-id="B"]').click(),
+    stored: (db) => !db.products.some((x) => x.id === 'B'),
+  },
+  settings: {
+    page: 'settings',
+    prepare: (p) => p.locator('#setAddress').fill('racing address'),
+    go: (p) => p.locator('#saveSettings').click(),
+    stored: (db) => db.settings.address === 'racing address',
+  },
+};
+
+test.describe('each kind of change racing another kind', () => {
+  test.setTimeout(120000);
+  const kinds = Object.keys(KINDS);
+  for (const first of kinds) {
+    for (const second of kinds) {
+      if (first === second) continue;
+      test(`a ${first} and a ${second} in two windows both stay`, async ({ context, page }) => {
+        const [a, b] = await windows(context, page, 2, { db: small() });
+        await goTo(a, KINDS[first].page);
+        await goTo(b, KINDS[second].page);
+        await KINDS[first].prepare(a);
+        await KINDS[second].prepare(b);
+        await Promise.all([KINDS[first].go(a), pause(10).then(() => KINDS[second].go(b))]);
+        await expect.poll(async () => {
+          const db = await readDB(a);
+          return KINDS[first].stored(db) && KINDS[second].stored(db);
+        }, { timeout: 30000 }).toBe(true);
+        await expect(a.locator('#modalRoot')).toBeEmpty();
+        await expect(b.locator('#modalRoot')).toBeEmpty();
+      });
+    }
+  }
+
+  test('a restore racing a sale: the sale is either saved before the restore replaced it, or after on the restored shop', async ({ context, page }) => {
+    const [a, b] = await windows(context, page, 2, { db: small() });
+    await goTo(a, 'backup');
+    const restored = { ...small(), sales: [], settings: { shop: 'ফেরত', phone: '', address: '' } };
+    await typeSale(b, 'racing sale');
+    await Promise.all([
+      a.locator('#restoreFile').setInputFiles({ name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(restored)) }),
+      pause(10).then(() => save(b)),
+    ]);
+    await expect(b.locator('#modalRoot')).toBeEmpty({ timeout: 30000 });
+    await expect.poll(async () => (await readDB(a)).settings.shop, { timeout: 30000 }).toBe('ফেরত');
+    await expect.poll(() => a.dialogs.messages).toContain('Backup restored');
+    const db = await readDB(a);
+    // Whichever came second was made on the record the first one left.
+    expect(db.sales.length === 0 || (db.sales.length === 1 && db.sales[0].customer === 'racing sale')).toBe(true);
+    // Both windows show what is stored.
+    await goTo(b, 'sales');
+    await expect(b.locator('#main tbody tr')).toHaveCount(db.sales.length);
+  });
+});
