@@ -208,3 +208,149 @@ test.describe('each kind of change racing another kind', () => {
     await expect(b.locator('#main tbody tr')).toHaveCount(db.sales.length);
   });
 });
+
+test.describe('an editor or a field left open in the other window', () => {
+  test('a stale product editor saves only its own change, onto the price the other window stored', async ({ context, page }) => {
+    const [a, b] = await windows(context, page, 2, { db: small(), key: 'products' });
+    await editProduct(b, 'A', {}); // B opens the onion at 70
+    await editProduct(a, 'A', { psell: '80' });
+    await a.locator('#productForm button[type=submit]').click();
+    await expect(a.locator('#modalRoot')).toBeEmpty();
+    await b.locator('#pnote').fill('fresh stock');
+    await b.locator('#productForm button[type=submit]').click();
+    await expect(b.locator('#modalRoot')).toBeEmpty();
+    const onion = (await readDB(a)).products.find((p) => p.id === 'A');
+    expect(onion.sell).toBe(80);
+    expect(onion.note).toBe('fresh stock');
+    expect(a.dialogs.messages.concat(b.dialogs.messages)).toEqual([]);
+  });
+
+  test('the same field changed in both windows is not saved over: both values are shown and the choice stays', async ({ context, page }) => {
+    const [a, b] = await windows(context, page, 2, { db: small(), key: 'products' });
+    await editProduct(b, 'A', { psell: '75' });
+    await editProduct(a, 'A', { psell: '80', pnote: 'from A' });
+    await a.locator('#productForm button[type=submit]').click();
+    await expect(a.locator('#modalRoot')).toBeEmpty();
+    await b.locator('#productForm button[type=submit]').click();
+    // Still open, nothing saved over A's price; both values shown.
+    const choice = b.getByRole('alert');
+    await expect(choice).toContainText('another window changed');
+    await expect(choice.getByRole('group', { name: 'Price' })).toContainText('80');
+    await expect(choice.getByRole('group', { name: 'Price' })).toContainText('75');
+    expect((await readDB(a)).products.find((p) => p.id === 'A').sell).toBe(80);
+    // Save without choosing: the form asks for the choice first.
+    await b.locator('#productForm button[type=submit]').click();
+    expect((await readDB(a)).products.find((p) => p.id === 'A').sell).toBe(80);
+    await choice.getByRole('radio', { name: /Your value/ }).check();
+    await b.locator('#productForm button[type=submit]').click();
+    await expect(b.locator('#modalRoot')).toBeEmpty();
+    const onion = (await readDB(a)).products.find((p) => p.id === 'A');
+    expect(onion.sell).toBe(75);
+    expect(onion.note).toBe('from A'); // A's other change stays
+  });
+
+  test('choosing the other window\'s value keeps it, and the rest of this editor\'s changes are saved', async ({ context, page }) => {
+    const [a, b] = await windows(context, page, 2, { db: small(), key: 'products' });
+    await editProduct(b, 'A', { psell: '75', pcode: 'B-CODE' });
+    await editProduct(a, 'A', { psell: '80' });
+    await a.locator('#productForm button[type=submit]').click();
+    await expect(a.locator('#modalRoot')).toBeEmpty();
+    await b.locator('#productForm button[type=submit]').click();
+    await b.getByRole('radio', { name: /other window/ }).check();
+    await b.locator('#productForm button[type=submit]').click();
+    await expect(b.locator('#modalRoot')).toBeEmpty();
+    const onion = (await readDB(a)).products.find((p) => p.id === 'A');
+    expect([onion.sell, onion.code]).toEqual([80, 'B-CODE']);
+  });
+
+  test('settings typed and not saved survive another window\'s save and a language change, with a note where the stored value changed', async ({ context, page }) => {
+    const [a, b] = await windows(context, page, 2, { db: small(), key: 'settings' });
+    await b.locator('#setShop').fill('নতুন দোকান');
+    await b.locator('#setAddress').fill('ঠিকানা ১');
+    await goTo(a, 'expenses');
+    await a.locator('#main [data-addsimple]').click();
+    for (const [k, v] of [['category', 'ভাড়া'], ['note', 'ন'], ['amount', '50']]) await a.locator(`#f_${k}`).fill(v);
+    await a.locator('#simpleForm button.primary').click();
+    await expect.poll(async () => (await readDB(b)).expenses.length).toBe(1);
+    await b.getByRole('button', { name: /বাংলা/ }).click();
+    await expect(b.locator('#setShop')).toHaveValue('নতুন দোকান');
+    await expect(b.locator('#setAddress')).toHaveValue('ঠিকানা ১');
+    await expect(b.locator('#main .stale')).toHaveCount(0);
+    // Now the other window saves the phone: the typed fields stay, the phone shows what is stored.
+    await goTo(a, 'settings');
+    await a.locator('#setPhone').fill('01711000001');
+    await a.locator('#saveSettings').click();
+    await expect(b.locator('#setPhone')).toHaveValue('01711000001');
+    await expect(b.locator('#setShop')).toHaveValue('নতুন দোকান');
+    // The shop name typed here is kept; a note tells that the other window saved another name.
+    await a.locator('#setShop').fill('অন্য নাম');
+    await a.locator('#saveSettings').click();
+    await expect(b.locator('#setShop')).toHaveValue('নতুন দোকান');
+    await expect(b.locator('#main .stale')).toContainText('অন্য নাম');
+    await b.locator('#saveSettings').click();
+    await expect(b.locator('#main .stale')).toHaveCount(0);
+    expect((await readDB(a)).settings).toEqual({ shop: 'নতুন দোকান', phone: '01711000001', address: 'ঠিকানা ১' });
+  });
+});
+
+test.describe('the stored text', () => {
+  test.setTimeout(240000);
+
+  test('is exactly JSON.stringify of the record after every kind of change and a restore, on a heavy shop', async ({ page }) => {
+    // Large lists on pages this test does not open, small ones on those it opens.
+    const heavy = heavyShop({ scale: 0.4 });
+    const shop = { ...heavy, sales: heavy.sales.slice(0, 300), purchases: heavy.purchases.concat(heavy.sales.slice(300)) };
+    shop.unknownMember = { kept: [1, 'two'] };
+    await openApp(page, { lang: 'en', db: shop });
+    answerDialogs(page);
+    const exact = () => page.evaluate(() => {
+      const text = localStorage.getItem('vantri_grocery_db_v1');
+      return text === JSON.stringify(JSON.parse(text));
+    });
+    const steps = [
+      ['sales', async () => {
+        await page.locator('#main [data-addsimple]').click();
+        for (const [k, v] of [['customer', 'ক'], ['product', 'চা'], ['qty', '1'], ['total', '10'], ['paid', '5']]) await page.locator(`#f_${k}`).fill(v);
+        await page.locator('#simpleForm button.primary').click();
+      }],
+      ['expenses', async () => {
+        await page.locator('#main [data-addsimple]').click();
+        for (const [k, v] of [['category', 'ভাড়া'], ['note', 'ন'], ['amount', '50']]) await page.locator(`#f_${k}`).fill(v);
+        await page.locator('#simpleForm button.primary').click();
+      }],
+      ['stock', async () => {
+        await page.locator('#main .editp').nth(500).click();
+        await page.locator('#pnote').fill('edited in place');
+        await page.locator('#productForm button[type=submit]').click();
+      }],
+      ['stock', () => page.locator('#main .delp').nth(300).click()],
+      ['settings', async () => {
+        await page.locator('#setShop').fill('heavy');
+        await page.locator('#saveSettings').click();
+      }],
+    ];
+    let before = await readDB(page);
+    for (const [key, step] of steps) {
+      await goTo(page, key);
+      await step();
+      await expect(page.locator('#modalRoot')).toBeEmpty({ timeout: 30000 });
+      await expect.poll(async () => JSON.stringify(await readDB(page)) !== JSON.stringify(before), { timeout: 30000 }).toBe(true);
+      expect(await exact()).toBe(true);
+      before = await readDB(page);
+    }
+    const stored = await readDB(page);
+    expect(stored.unknownMember).toEqual({ kept: [1, 'two'] });
+    expect(stored.products.find((p) => p.note === 'edited in place')).toBeTruthy();
+    // A restore, then a sale on the restored record.
+    await goTo(page, 'backup');
+    const restored = { ...BIG, extra: 'x' };
+    await page.locator('#restoreFile').setInputFiles({ name: 'r.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(restored)) });
+    await expect.poll(async () => (await readDB(page)).extra, { timeout: 30000 }).toBe('x');
+    expect(await exact()).toBe(true);
+    await goTo(page, 'sales');
+    await steps[0][1]();
+    await expect(page.locator('#modalRoot')).toBeEmpty({ timeout: 30000 });
+    await expect.poll(async () => (await readDB(page)).sales.length, { timeout: 30000 }).toBe(restored.sales.length + 1);
+    expect(await exact()).toBe(true);
+  });
+});
