@@ -1903,6 +1903,9 @@
   function restoreBackup(event) {
     const file = event.target.files && event.target.files[0];
     if (!file) return;
+    // Emptied at once, so that the same file chosen again is read again, even before the page
+    // is drawn afresh after this restore.
+    event.target.value = '';
     const reader = new FileReader();
     reader.onload = function () { applyBackup(reader.result); };
     reader.onerror = function () { refuseBackup(); };
