@@ -1,8 +1,36 @@
 // The shop's page script. One closed scope that defines nothing globally: plain records as data,
 // one builder per page returning its markup as text, one listener per event kind added once at
-// start-up, and three state variables (db, lang, page). Every change to the data follows one path
-// (apply): the change is made to the newest stored record and saved, then one redraw step draws
-// what it touched.
+// start-up. The state is a handful of variables (see State); `db`, `lang` and `page` are the
+// ones every builder reads. Every change to the data follows one path (apply): under a lock that
+// all windows share, the change is made to the newest stored record and saved, then one redraw
+// step draws what it touched.
+//
+// Sections, in the order data flows:
+//   Constants and labels   storage keys, limits, messages, the label table T, categories, forms
+//   State                  the record in memory, the language, the page, the open dialog
+//   Storage                reading the stored record into a usable one
+//   The stored text        the record written as JSON, piece by piece
+//   The change path        commit (lock, revision, write) and apply (commit, then redraw)
+//   Helpers                escaping, labels, numbers, money, dates
+//   Figures                sums and the estimates of the dashboard, reports and backup pages
+//   Shared builders        heading, cards, the one table builder and its columns
+//   Pages                  one builder per page
+//   Drawing cycle          drawing, the redraw step, events, typed text kept, dialogs
+//   Actions                add forms, the product editor, backup download
+//   Files                  spreadsheet export, restore, settings, language and theme
+//   Start-up
+//
+// KEPT ON PURPOSE. These look like slips but are the described behaviour, which the tests, stored
+// files and the sample shop rely on; change them only with the description:
+//   - the English heading of the customers' name column reads "Product Name" (label `name`,
+//     shared with the catalogue);
+//   - the expenses table's amount column is headed by the bare key `amount`, which the label
+//     table does not hold;
+//   - the dashboard's card captions carry fixed counts ("৩টি চালান", "৩টি ক্রয়") whatever the
+//     records hold;
+//   - the messages in the browser's boxes ("Saved", "Backup restored", "Invalid backup file",
+//     "Delete product?" and the refusals) are in English in both languages;
+//   - the window title names the dashboard whatever page is on show.
 (function () {
   'use strict';
 
