@@ -24,7 +24,8 @@ StartRole settleStart(const StartSteps& steps, std::chrono::milliseconds grace, 
 }
 
 std::string servingLockFolder(const BrowserHost& host) {
-    const std::vector<std::string_view> components = {host.getEnv("LOCALAPPDATA"), "Quorvex", "Shopmora"};
+    const std::string local_app_data = host.getEnv("LOCALAPPDATA");
+    const std::vector<std::string_view> components = {local_app_data, "Quorvex", "Shopmora"};
     return host.flavor == BrowserHost::Flavor::Windows ? paths::joinWindows(components) : paths::joinPosix(components);
 }
 
