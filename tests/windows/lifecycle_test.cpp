@@ -730,8 +730,9 @@ TEST_F(Lifecycle, AStartRightAfterACloseServesAndIsKnownAsTheUsersOwn) {
             DeleteFileW(widen(at("browser log\\release")).c_str());
         }
 
+        // The first copy's browser is on the record still (and, after termination, still open).
         HANDLE again = launch(shopmora_, at("again output.txt"));
-        ASSERT_EQ(waitForBrowsers(terminated ? 2 : 1, again).size(), terminated ? 2u : 1u);
+        ASSERT_EQ(waitForBrowsers(2, again).size(), 2u);
         EXPECT_EQ(get("/").status, 200);
         EXPECT_TRUE(isRunning(again));
         const std::size_t before = browsers().size();
