@@ -85,6 +85,51 @@ void pause(std::chrono::milliseconds duration);
 // call; the caller reads once per process. Always empty on POSIX.
 std::map<std::string, std::string> systemContentTypes(const std::vector<std::string>& extensions);
 
+// --- the serving lock --------------------------------------------------------------------------
+//
+// An exclusive lock on a file in the user's own folder marks the one launcher that serves: it is
+// taken after the port is listened on and held until the server closes (the system lets it go when
+// the process ends, whatever way it ends). A second start that finds the port taken serves a window
+// only when the lock is held, since only a launcher of this user can hold it.
+//
+// The file is opened for this user only and never handed to a child process. POSIX: created with
+// mode 0600, never through a symbolic link, and taken only when it is a regular file owned by the
+// effective user with no permission for group or others (anyone else who could open it could hold
+// the lock); the lock is flock(2). Windows: the file inherits the security of its folder, in the
+// user's profile, which other users cannot open; the lock is LockFileEx on its first byte.
+
+// An open lock file that holds the lock. `native` is a descriptor on POSIX and a HANDLE on Windows.
+struct LockFile {
+    std::intptr_t native = -1;
+};
+
+enum class LockState {
+    Free,     // nobody holds the lock
+    Held,     // an open of the file elsewhere holds it
+    Unknown,  // the file cannot be opened or checked
+};
+
+// Takes the lock of the file at `path` (created when missing; its folder must exist) without
+// waiting. Empty, with `error` set, when the file cannot be opened or is not fit to be a lock
+// (error: permission_denied), or when the lock is held elsewhere (error:
+// resource_unavailable_try_again).
+std::optional<LockFile> takeLock(const std::string& path, std::error_code& error);
+
+// Lets the lock go and closes the file. Does nothing for a LockFile that holds nothing.
+void releaseLock(LockFile& lock);
+
+// Whether the lock of the file at `path` is held, without waiting: the file is opened (created
+// when missing) and a shared lock is tried and let go at once. While that probe lasts, a
+// takeLock elsewhere finds the lock held.
+LockState probeLock(const std::string& path);
+
+// Tells the user something that needs their attention, although the launcher has no window: on
+// Windows a message box titled `title`, on POSIX a line on standard error. On Windows the text is
+// also written to the standard error handle when the process was given one (a script or test that
+// started it sees it there; started from the desktop it has none). Returns once the user has
+// dismissed the message box, or at once where no message box can be shown.
+void tellUser(std::string_view title, std::string_view text);
+
 // Prepares the listening socket between creation and bind, so that the port stays a
 // single-instance lock: no option is set that would let a second socket listen on the same
 // address and port. POSIX: SO_REUSEADDR (only lets a new listener bind while connections of an

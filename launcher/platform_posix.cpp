@@ -1,6 +1,7 @@
 // POSIX side of the platform layer.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -24,6 +26,46 @@ std::error_code lastError() { return {errno, std::system_category()}; }
 bool isExecutableFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Opens the lock file at `path` for this user only (see platform.h); -1 with `error` set when it
+// cannot be opened or is not fit to be a lock.
+int openLockFile(const std::string& path, std::error_code& error) {
+    if (path.empty()) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return -1;
+    }
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = lastError();
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = lastError();
+        ::close(fd);
+        return -1;
+    }
+    // Another user who can open the file can hold its lock, and so pass for the serving launcher.
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        error = std::make_error_code(std::errc::permission_denied);
+        ::close(fd);
+        return -1;
+    }
+    error.clear();
+    return fd;
+}
+
+// flock without waiting; EINTR is tried again.
+int flockNow(int fd, int operation) {
+    int result = 0;
+    do {
+        result = ::flock(fd, operation | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result;
 }
 
 }  // namespace
@@ -118,6 +160,48 @@ bool effectiveUserIsRoot() { return ::geteuid() == 0; }
 void pause(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 std::map<std::string, std::string> systemContentTypes(const std::vector<std::string>&) { return {}; }
+
+std::optional<LockFile> takeLock(const std::string& path, std::error_code& error) {
+    const int fd = openLockFile(path, error);
+    if (fd < 0) return std::nullopt;
+    if (flockNow(fd, LOCK_EX) != 0) {
+        error = errno == EWOULDBLOCK ? std::make_error_code(std::errc::resource_unavailable_try_again) : lastError();
+        ::close(fd);
+        return std::nullopt;
+    }
+    return LockFile{fd};
+}
+
+void releaseLock(LockFile& lock) {
+    if (lock.native < 0) return;
+    const int fd = static_cast<int>(lock.native);
+    lock.native = -1;
+    (void)flockNow(fd, LOCK_UN);
+    ::close(fd);
+}
+
+LockState probeLock(const std::string& path) {
+    std::error_code error;
+    const int fd = openLockFile(path, error);
+    if (fd < 0) return LockState::Unknown;
+    LockState state = LockState::Free;
+    if (flockNow(fd, LOCK_SH) != 0) {
+        state = errno == EWOULDBLOCK ? LockState::Held : LockState::Unknown;
+    } else {
+        (void)flockNow(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return state;
+}
+
+void tellUser(std::string_view title, std::string_view text) {
+    std::string line(title);
+    line += ": ";
+    line += text;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
 
 std::error_code configureListenSocket(NativeSocket socket) {
     int on = 1;

@@ -121,6 +121,44 @@ HANDLE openNullDevice(DWORD access) {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Opens the lock file at `path`: created when missing, shared with other opens (each one locks
+// for itself), not inheritable (no security attributes), with the security of its folder.
+HANDLE openLockFile(const std::string& path, std::error_code& error) {
+    const std::wstring wide = widen(path);
+    if (wide.empty()) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = lastError();
+        return file;
+    }
+    // A folder or a device of that name opens too, and its lock would mean nothing.
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        ::CloseHandle(file);
+        error = std::make_error_code(std::errc::permission_denied);
+        return INVALID_HANDLE_VALUE;
+    }
+    error.clear();
+    return file;
+}
+
+// LockFileEx on the first byte, without waiting. ERROR_LOCK_VIOLATION when held elsewhere.
+bool lockFirstByte(HANDLE file, bool exclusive) {
+    OVERLAPPED at{};  // offset 0
+    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;
+    if (exclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
+    return ::LockFileEx(file, flags, 0, 1, 0, &at) != 0;
+}
+
+void unlockFirstByte(HANDLE file) {
+    OVERLAPPED at{};
+    ::UnlockFileEx(file, 0, 1, 0, &at);
+}
+
 }  // namespace
 
 std::string getEnv(std::string_view name) {
@@ -296,6 +334,57 @@ std::map<std::string, std::string> systemContentTypes(const std::vector<std::str
 }
 
 bool effectiveUserIsRoot() { return false; }
+
+std::optional<LockFile> takeLock(const std::string& path, std::error_code& error) {
+    HANDLE file = openLockFile(path, error);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (!lockFirstByte(file, true)) {
+        const DWORD code = ::GetLastError();
+        error = code == ERROR_LOCK_VIOLATION ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                                             : systemError(code);
+        ::CloseHandle(file);
+        return std::nullopt;
+    }
+    return LockFile{reinterpret_cast<std::intptr_t>(file)};
+}
+
+void releaseLock(LockFile& lock) {
+    if (lock.native == -1 || lock.native == 0) return;
+    HANDLE file = reinterpret_cast<HANDLE>(lock.native);
+    lock.native = -1;
+    // Let go explicitly: the system frees the locks of a closed handle only when it gets to it.
+    unlockFirstByte(file);
+    ::CloseHandle(file);
+}
+
+LockState probeLock(const std::string& path) {
+    std::error_code error;
+    HANDLE file = openLockFile(path, error);
+    if (file == INVALID_HANDLE_VALUE) return LockState::Unknown;
+    LockState state = LockState::Free;
+    if (lockFirstByte(file, false)) {
+        unlockFirstByte(file);
+    } else {
+        state = ::GetLastError() == ERROR_LOCK_VIOLATION ? LockState::Held : LockState::Unknown;
+    }
+    ::CloseHandle(file);
+    return state;
+}
+
+void tellUser(std::string_view title, std::string_view text) {
+    HANDLE error_output = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (error_output != nullptr && error_output != INVALID_HANDLE_VALUE) {
+        std::string line(title);
+        line += ": ";
+        line += text;
+        line += "\r\n";
+        DWORD written = 0;
+        ::WriteFile(error_output, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
+    // No owner window: the launcher has none. MB_SETFOREGROUND, since the start came from the
+    // user a moment ago and the message must not hide behind other windows.
+    ::MessageBoxW(nullptr, widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+}
 
 std::error_code configureListenSocket(NativeSocket socket) {
     // Without this, a second socket that sets the address-reuse option could take the same

@@ -1,9 +1,11 @@
 // The real launcher executable, started with a planted fake browser (support/fake_browser.cpp):
 // serving while the window is open, gone when it closes, the second start, the fallback to the
-// desktop's URL opener, and starts that cannot open a window. Uses the fixed port 19743.
+// desktop's URL opener, starts that cannot open a window, and another program on the port. Uses
+// the fixed port 19743.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -116,7 +119,10 @@ protected:
         ASSERT_FALSE(testing_support::accepting(kPort)) << "port 19743 is in use: run under the port lock";
     }
     void TearDown() override {
-        std::ofstream(root_ / "record" / "release").put('\n');  // any fake browser still waiting ends
+        // Any fake browser still waiting ends.
+        for (const auto& entry : fs::directory_iterator(root_)) {
+            if (entry.path().filename().string().rfind("record", 0) == 0) std::ofstream(entry.path() / "release").put('\n');
+        }
         fs::remove_all(root_);
     }
 
@@ -136,7 +142,7 @@ protected:
             "LOCALAPPDATA=" + (root_ / "local").string(),
             // Only the planted programs: the machine's own browsers must not be found.
             "PATH=" + (root_ / "bin").string(),
-            "FAKE_BROWSER_DIR=" + (root_ / "record").string(),
+            "FAKE_BROWSER_DIR=" + record().string(),
         };
         // A sanitizer build's run-time options reach the launcher too (make test's asan run).
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
@@ -153,7 +159,7 @@ protected:
     // The completed records of the fake browser's starts.
     std::vector<Call> calls() const {
         std::vector<Call> out;
-        for (const auto& entry : fs::directory_iterator(root_ / "record")) {
+        for (const auto& entry : fs::directory_iterator(record())) {
             const fs::path path = entry.path();
             if (path.extension() != ".fetch") continue;
             Call call;
@@ -170,7 +176,15 @@ protected:
     bool waitForCalls(std::size_t count) {
         return eventually([&] { return calls().size() >= count; });
     }
-    void release() { std::ofstream(root_ / "record" / "release").put('\n'); }
+    void release() { std::ofstream(record() / "release").put('\n'); }
+
+    // Where the fake browsers of the launchers started from now on write their records: a fresh
+    // folder for each round of a test that starts several runs one after another.
+    fs::path record() const { return root_ / record_; }
+    void newRecord(const std::string& name) {
+        record_ = "record-" + name;
+        fs::create_directories(record());
+    }
 
     fs::path profile() const { return root_ / "local" / "Quorvex" / "Shopmora" / "BrowserProfile"; }
     std::vector<std::string> windowArgs() const {
@@ -184,6 +198,8 @@ protected:
     }
 
     fs::path root_;
+    std::string record_ = "record";
+    int foreign_lock_ = -1;
 };
 
 TEST_F(LifecycleTest, ServesWhileTheWindowIsOpenAndExitsWhenItCloses) {
@@ -234,24 +250,150 @@ TEST_F(LifecycleTest, SecondStartOpensAWindowAndExitsAtOnce) {
     EXPECT_EQ(readFile(root_ / "output"), "");
 }
 
-TEST_F(LifecycleTest, PortHeldByAnotherProgramCountsAsASecondStart) {
-    plantEdge();
-    int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(kPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int on = 1;
-    ::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(holder, 8), 0);
+// Another program listening on 127.0.0.1:19743, as any local program may, without privilege.
+class PortHolder {
+public:
+    PortHolder() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(kPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int on = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 8) == 0;
+    }
+    ~PortHolder() { ::close(fd_); }
+    bool listening() const { return listening_; }
+    // True when a connection has come in (the holder never accepted, so it still waits there).
+    bool wasConnected() {
+        const int connection = ::accept(fd_, nullptr, nullptr);
+        if (connection < 0) return false;
+        ::close(connection);
+        return true;
+    }
 
-    auto launcher = start();
-    EXPECT_EQ(launcher->exitStatus(), 0);
-    ASSERT_TRUE(waitForCalls(1));
-    EXPECT_EQ(calls().front().args, windowArgs());
-    EXPECT_TRUE(fs::is_directory(profile()));
-    ::close(holder);
+private:
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
+const std::string kRefusal =
+    "Shopmora: Shopmora cannot start: another program on this computer is using its port, 19743. "
+    "Close that program, or restart the computer, and then start Shopmora again.\n";
+
+TEST_F(LifecycleTest, PortHeldByAnotherProgramOpensNoWindowAndSaysWhy) {
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"nobody holds the lock", [] {}},
+        {"the lock's folder cannot be made: it cannot be checked",
+         [this] { std::ofstream(root_ / "local" / "Quorvex").put('x'); }},
+        {"a lock file that others can open is held: it proves nothing",
+         [this] {
+             const fs::path lock = root_ / "local" / "Quorvex" / "Shopmora" / "launcher.lock";
+             fs::create_directories(lock.parent_path());
+             std::ofstream(lock).put('x');
+             fs::permissions(lock, fs::perms(0644));
+             foreign_lock_ = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+             ASSERT_EQ(::flock(foreign_lock_, LOCK_EX | LOCK_NB), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_ / "local");
+        fs::create_directories(root_ / "local");
+        fs::remove(root_ / "output");
+        plantEdge();
+        plantUrlOpener();
+        c.prepare();
+        PortHolder holder;
+        ASSERT_TRUE(holder.listening());
+
+        auto launcher = start();
+        // It exits promptly (it tries again for half a second, in case a first start is between
+        // its listen and its lock); the limit here only tells that from waiting for a window.
+        EXPECT_EQ(launcher->exitStatus(5s), 0);
+        EXPECT_EQ(readFile(root_ / "output"), kRefusal);
+        // No browser, not even the window command: the profile folder was never made.
+        EXPECT_TRUE(calls().empty());
+        EXPECT_TRUE(fs::is_empty(record()));
+        EXPECT_FALSE(fs::exists(profile()));
+        EXPECT_FALSE(holder.wasConnected());
+        fs::remove(root_ / "pf86" / "Microsoft" / "Edge" / "Application" / "msedge.exe");
+        fs::remove(root_ / "bin" / "xdg-open");
+        if (foreign_lock_ >= 0) ::close(foreign_lock_);
+        foreign_lock_ = -1;
+    }
+}
+
+TEST_F(LifecycleTest, TwoStartsAtOnceEndWithOneServingCopyAndTwoWindows) {
+    plantEdge();
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        newRecord(std::to_string(round));
+        auto a = start();
+        auto b = start();
+        ASSERT_TRUE(waitForCalls(2));
+        // One of them is the second start, which ends at once; the other serves both windows.
+        ASSERT_TRUE(eventually([&] { return !a->running() || !b->running(); }));
+        Launcher& second = a->running() ? *b : *a;
+        Launcher& serving = a->running() ? *a : *b;
+        EXPECT_EQ(second.exitStatus(), 0);
+        for (const Call& call : calls()) {
+            EXPECT_EQ(call.args, windowArgs());
+            EXPECT_EQ(call.fetch_status, 200);
+        }
+        EXPECT_TRUE(serving.running());
+        release();
+        EXPECT_EQ(serving.exitStatus(), 0);
+        EXPECT_EQ(calls().size(), 2u);
+    }
+    EXPECT_EQ(readFile(root_ / "output"), "");
+}
+
+TEST_F(LifecycleTest, AStartRightAfterACloseServesAndIsKnownAsTheUsersOwn) {
+    plantEdge();
+    const struct {
+        const char* name;
+        const char* tag;
+        bool killed;
+    } cases[] = {{"closed with its window", "closed", false}, {"killed", "killed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        newRecord(c.tag);
+        auto first = start();
+        ASSERT_TRUE(waitForCalls(1));
+        {
+            // A connection open at the close: the launcher closes it, and the port is left with
+            // a connection in TIME_WAIT.
+            HttpClient open(kPort);
+            ASSERT_EQ(open.get("/")->status, 200);
+            if (c.killed) {
+                ::kill(first->pid(), SIGKILL);  // its browser, still open, lives on
+                EXPECT_EQ(first->exitStatus(), 128 + SIGKILL);
+            } else {
+                release();
+                EXPECT_EQ(first->exitStatus(), 0);
+                EXPECT_TRUE(open.closedWithin(2s));
+            }
+        }
+        newRecord(std::string(c.tag) + "-again");
+        auto again = start();
+        ASSERT_TRUE(waitForCalls(1));
+        EXPECT_EQ(calls().front().fetch_status, 200);
+        EXPECT_TRUE(again->running());
+
+        // It holds the lock: one more start is a second start, not a refusal.
+        auto third = start();
+        EXPECT_EQ(third->exitStatus(), 0);
+        ASSERT_TRUE(waitForCalls(2));
+        for (const Call& call : calls()) EXPECT_EQ(call.fetch_status, 200);
+        release();
+        EXPECT_EQ(again->exitStatus(), 0);
+    }
+    EXPECT_EQ(readFile(root_ / "output"), "");
 }
 
 TEST_F(LifecycleTest, BrowserThatCannotStartEndsTheRunAtOnce) {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -42,6 +43,10 @@ using windows_support::widen;
 bool exists(const std::string& path) { return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void makeDirectories(const std::string& path) { std::filesystem::create_directories(std::filesystem::path(widen(path))); }
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(std::filesystem::path(widen(path)), std::ios::binary) << text;
+}
 
 void removeTree(const std::string& path) {
     std::error_code ignored;
@@ -289,8 +294,10 @@ protected:
         ASSERT_TRUE(CopyFileW(widen(fake_browser_).c_str(), widen(path).c_str(), FALSE)) << path;
     }
 
-    // Starts a launcher in the sandbox's working directory with the sandbox's environment.
-    HANDLE launch(const std::string& program) {
+    // Starts a launcher in the sandbox's working directory with the sandbox's environment. With
+    // `error_output`, its standard output and error go to that file (created anew) and it
+    // inherits that handle alone; otherwise it has none, as when started from the desktop.
+    HANDLE launch(const std::string& program, const std::string& error_output = "") {
         std::map<std::wstring, std::wstring> variables;
         if (wchar_t* block = GetEnvironmentStringsW()) {
             for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
@@ -316,12 +323,41 @@ protected:
         block += L'\0';
 
         std::wstring command_line = L"\"" + widen(program) + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
+        STARTUPINFOEXW startup{};
+        startup.StartupInfo.cb = sizeof(STARTUPINFOW);
+        DWORD flags = CREATE_UNICODE_ENVIRONMENT;
+        HANDLE output = INVALID_HANDLE_VALUE;
+        std::vector<unsigned char> list_storage;
+        auto* list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(nullptr);
+        if (!error_output.empty()) {
+            SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+            output = CreateFileW(widen(error_output).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (output == INVALID_HANDLE_VALUE) {
+                ADD_FAILURE() << "could not create " << error_output;
+                return nullptr;
+            }
+            SIZE_T size = 0;
+            InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+            list_storage.resize(size);
+            list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_storage.data());
+            InitializeProcThreadAttributeList(list, 1, 0, &size);
+            UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &output, sizeof(output), nullptr, nullptr);
+            startup.StartupInfo.cb = sizeof(startup);
+            startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+            startup.StartupInfo.hStdOutput = output;
+            startup.StartupInfo.hStdError = output;
+            startup.lpAttributeList = list;
+            flags |= EXTENDED_STARTUPINFO_PRESENT;
+        }
         PROCESS_INFORMATION started{};
-        if (!CreateProcessW(widen(program).c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                            CREATE_UNICODE_ENVIRONMENT, block.data(), widen(at("work")).c_str(), &startup, &started)) {
-            ADD_FAILURE() << "could not start " << program << ": error " << GetLastError();
+        const BOOL ok = CreateProcessW(widen(program).c_str(), command_line.data(), nullptr, nullptr, list != nullptr,
+                                       flags, block.data(), widen(at("work")).c_str(), &startup.StartupInfo, &started);
+        const DWORD error = GetLastError();
+        if (list) DeleteProcThreadAttributeList(list);
+        if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+        if (!ok) {
+            ADD_FAILURE() << "could not start " << program << ": error " << error;
             return nullptr;
         }
         CloseHandle(started.hThread);
@@ -564,6 +600,151 @@ TEST_F(Lifecycle, ASecondStartOpensOneMoreWindowAndExitsAtOnce) {
     EXPECT_EQ(get("/").status, 200);
     closeBrowsers();
     EXPECT_EQ(exitStatus(first), std::optional<DWORD>(0));
+}
+
+// Another program listening on 127.0.0.1:19743, as any local program may, without privilege.
+class PortHolder {
+public:
+    PortHolder() {
+        socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        SetHandleInformation(reinterpret_cast<HANDLE>(socket_), HANDLE_FLAG_INHERIT, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(kPort);
+        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        listening_ = bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                     listen(socket_, 8) == 0;
+    }
+    ~PortHolder() { closesocket(socket_); }
+    bool listening() const { return listening_; }
+    // True when a connection is waiting (the holder never accepts).
+    bool wasConnected() const {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket_, &readable);
+        timeval none{0, 0};
+        return select(0, &readable, nullptr, nullptr, &none) == 1;
+    }
+
+private:
+    SOCKET socket_ = INVALID_SOCKET;
+    bool listening_ = false;
+};
+
+// Closes any message box that `process` shows (on Windows; under Wine without a display none
+// appears, and MessageBoxW returns at once). Returns how many it closed.
+int dismissMessageBoxes(HANDLE process) {
+    struct Search {
+        DWORD pid;
+        int closed;
+    } search{GetProcessId(process), 0};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(context);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t kind[16] = {};
+            GetClassNameW(window, kind, 16);
+            if (owner == s->pid && std::wstring(kind) == L"#32770") {
+                PostMessageW(window, WM_COMMAND, IDOK, 0);
+                ++s->closed;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.closed;
+}
+
+const std::string kRefusal =
+    "Shopmora: Shopmora cannot start: another program on this computer is using its port, 19743. "
+    "Close that program, or restart the computer, and then start Shopmora again.\r\n";
+
+TEST_F(Lifecycle, APortHeldByAnotherProgramGetsNoWindowButAMessage) {
+    const struct {
+        const char* name;
+        bool folder_blocked;  // a file where the lock's folder should be: the lock cannot be checked
+    } cases[] = {{"nobody holds the lock", false}, {"the lock's folder cannot be made", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSandbox();
+        plantBrowser(candidate(1));
+        plantBrowser(at("bin\\rundll32.exe"));
+        if (c.folder_blocked) writeText(at("Users\\Shop Owner\\AppData\\Local\\Quorvex"), "x");
+        PortHolder holder;
+        ASSERT_TRUE(holder.listening());
+
+        HANDLE launcher = launch(shopmora_, at("launcher output.txt"));
+        ASSERT_NE(launcher, nullptr);
+        // It ends by itself once the message is dismissed: on Windows this test dismisses it.
+        int dismissed = 0;
+        for (DWORD waited = 0; waited < kGuardMs && isRunning(launcher); waited += 50) {
+            dismissed += dismissMessageBoxes(launcher);
+            Sleep(50);
+        }
+        EXPECT_EQ(exitStatus(launcher), std::optional<DWORD>(0));
+        EXPECT_EQ(readFile(at("launcher output.txt")), kRefusal) << dismissed << " message box(es) closed";
+        EXPECT_TRUE(browsers().empty());
+        EXPECT_FALSE(isDirectory(profileDirectory()));  // the window command was never even made
+        EXPECT_FALSE(holder.wasConnected());
+    }
+}
+
+TEST_F(Lifecycle, TwoStartsAtOnceEndWithOneServingCopyAndTwoWindows) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        resetSandbox();
+        plantBrowser(candidate(1));
+        HANDLE a = launch(shopmora_, at("a output.txt"));
+        HANDLE b = launch(shopmora_, at("b output.txt"));
+        ASSERT_EQ(waitForBrowsers(2, nullptr).size(), 2u);
+        // One of them was the second start and ends at once; the other serves both windows.
+        for (DWORD waited = 0; waited < kGuardMs && isRunning(a) && isRunning(b); waited += 20) Sleep(20);
+        HANDLE second = isRunning(a) ? b : a;
+        HANDLE serving = isRunning(a) ? a : b;
+        EXPECT_EQ(exitStatus(second), std::optional<DWORD>(0));
+        EXPECT_TRUE(isRunning(serving));
+        EXPECT_EQ(get("/").status, 200);
+        for (const BrowserStart& browser : browsers()) EXPECT_EQ(browser.args, appWindowArgs()) << browser.line;
+        closeBrowsers();
+        EXPECT_EQ(exitStatus(serving), std::optional<DWORD>(0));
+        EXPECT_EQ(readFile(at("a output.txt")) + readFile(at("b output.txt")), "");
+        EXPECT_EQ(browsers().size(), 2u);
+    }
+}
+
+TEST_F(Lifecycle, AStartRightAfterACloseServesAndIsKnownAsTheUsersOwn) {
+    for (const bool terminated : {false, true}) {
+        SCOPED_TRACE(terminated ? "the first copy was terminated" : "the first copy closed with its window");
+        resetSandbox();
+        plantBrowser(candidate(1));
+        HANDLE first = launch(shopmora_);
+        ASSERT_EQ(waitForBrowsers(1, first).size(), 1u);
+        EXPECT_EQ(get("/").status, 200);
+        if (terminated) {
+            TerminateProcess(first, 1);  // its window stays open
+            EXPECT_EQ(exitStatus(first), std::optional<DWORD>(1));
+        } else {
+            closeBrowsers();
+            EXPECT_EQ(exitStatus(first), std::optional<DWORD>(0));
+            // The next windows must stay open.
+            DeleteFileW(widen(at("browser log\\release")).c_str());
+        }
+
+        // The first copy's browser is on the record still (and, after termination, still open).
+        HANDLE again = launch(shopmora_, at("again output.txt"));
+        ASSERT_EQ(waitForBrowsers(2, again).size(), 2u);
+        EXPECT_EQ(get("/").status, 200);
+        EXPECT_TRUE(isRunning(again));
+        const std::size_t before = browsers().size();
+
+        // It holds the lock: one more start is a second start, not a refusal.
+        HANDLE third = launch(shopmora_, at("third output.txt"));
+        EXPECT_EQ(exitStatus(third), std::optional<DWORD>(0));
+        EXPECT_EQ(waitForBrowsers(before + 1, nullptr).size(), before + 1);
+        EXPECT_EQ(readFile(at("again output.txt")) + readFile(at("third output.txt")), "");
+        closeBrowsers();
+        EXPECT_EQ(exitStatus(again), std::optional<DWORD>(0));
+    }
 }
 
 TEST_F(Lifecycle, TheFirstExistingCandidateWins) {

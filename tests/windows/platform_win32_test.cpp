@@ -522,10 +522,91 @@ TEST_F(ListenSocket, IsExclusiveAndNotInherited) {
     EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
 }
 
+// --- the serving lock ------------------------------------------------------------------------
+
+TEST(ServingLock, OneHolderAtATimeAndAProbeSeesIt) {
+    Sandbox box("serving lock");
+    const std::string path = box / "launcher.lock";
+    EXPECT_EQ(platform::probeLock(path), platform::LockState::Free);  // created on the way
+    EXPECT_TRUE(GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES);
+
+    std::error_code error;
+    std::optional<platform::LockFile> first = platform::takeLock(path, error);
+    ASSERT_TRUE(first) << error.message();
+    EXPECT_EQ(platform::probeLock(path), platform::LockState::Held);
+    // Another handle, even in this same process, cannot take it.
+    EXPECT_FALSE(platform::takeLock(path, error));
+    EXPECT_EQ(error, std::errc::resource_unavailable_try_again);
+
+    platform::releaseLock(*first);
+    platform::releaseLock(*first);  // a second release does nothing
+    EXPECT_EQ(platform::probeLock(path), platform::LockState::Free);
+    std::optional<platform::LockFile> again = platform::takeLock(path, error);
+    ASSERT_TRUE(again) << error.message();
+    // Not inheritable: no child process can carry it off.
+    DWORD flags = 0;
+    ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(again->native), &flags));
+    EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
+    platform::releaseLock(*again);
+}
+
+TEST(ServingLock, WhatIsNoLockFileCannotBeChecked) {
+    Sandbox box("no lock");
+    CreateDirectoryW(widen(box / "folder.lock").c_str(), nullptr);
+    for (const std::string& path : {box / "folder.lock", box / "missing\\launcher.lock", std::string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(platform::probeLock(path), platform::LockState::Unknown);
+        std::error_code error;
+        EXPECT_FALSE(platform::takeLock(path, error));
+        EXPECT_TRUE(error);
+        EXPECT_NE(error, std::errc::resource_unavailable_try_again);
+    }
+}
+
+TEST(ServingLock, EndsWithItsProcessHoweverItEnds) {
+    Sandbox box("lock holder");
+    const std::string path = box / "launcher.lock";
+    for (const bool terminated : {false, true}) {
+        SCOPED_TRACE(terminated ? "terminated" : "ended by itself");
+        const std::string ready = box / (terminated ? "terminated.txt" : "ended.txt");
+        const std::optional<platform::Process> holder =
+            platform::startProcess({ownPath(), {"--hold-lock", path, ready, terminated ? "60000" : "1500"}});
+        ASSERT_TRUE(holder);
+        for (int waited = 0; waited < 60000 && readFile(ready).empty(); waited += 20) Sleep(20);
+        ASSERT_EQ(readFile(ready), "taken");
+        EXPECT_EQ(platform::probeLock(path), platform::LockState::Held);
+        const HANDLE process = reinterpret_cast<HANDLE>(holder->native);
+        if (terminated) TerminateProcess(process, 1);
+        EXPECT_FALSE(platform::waitProcess(*holder));
+        // The system lets the lock of an ended process go "when it gets to it": give it a moment.
+        platform::LockState state = platform::probeLock(path);
+        for (int waited = 0; waited < 5000 && state != platform::LockState::Free; waited += 20) {
+            Sleep(20);
+            state = platform::probeLock(path);
+        }
+        EXPECT_EQ(state, platform::LockState::Free);
+    }
+}
+
+// The lock-holder side: "--hold-lock <lock file> <ready file> <milliseconds>": takes the lock,
+// writes "taken" (or "failed") to the ready file, then sleeps and ends without letting go.
+int holdLockMain() {
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv || count < 5) return 2;
+    std::error_code error;
+    std::optional<platform::LockFile> lock = platform::takeLock(narrow(argv[2]), error);
+    writeFile(narrow(argv[3]), lock ? "taken" : "failed");
+    Sleep(static_cast<DWORD>(std::stoul(narrow(argv[4]))));
+    LocalFree(argv);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--child") == 0) return childMain();
+    if (argc >= 2 && std::strcmp(argv[1], "--hold-lock") == 0) return holdLockMain();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
