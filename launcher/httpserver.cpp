@@ -232,13 +232,15 @@ private:
     void read() {
         switch (parseBuffered()) {
             case Parsed::Partial:
-                socket_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](error_code ec, std::size_t n) {
-                    self->onRead(ec, n);
-                });
+                socket_.async_read_some(buffer_.prepare(4096),
+                                        [self = shared_from_this()](error_code ec, std::size_t n) {
+                                            self->onRead(ec, n);
+                                        });
                 return;
             case Parsed::Whole: return answerRequest();
             // A request that cannot be read ends the connection after its answer.
-            case Parsed::TooLarge: return write(FileServer::error(431, "request header fields too large"), false, "close");
+            case Parsed::TooLarge:
+                return write(FileServer::error(431, "request header fields too large"), false, "close");
             case Parsed::Malformed: return write(FileServer::error(400, "bad request"), false, "close");
         }
     }
@@ -255,7 +257,8 @@ private:
         keep_alive_ = keep_alive;
         head_.clear();
         appendHead(head_, answer_, server_.date.now(), connection);
-        writer_.write(socket_, head_, answer_.body(), [self = shared_from_this()](error_code ec) { self->onWrite(ec); });
+        writer_.write(socket_, head_, answer_.body(),
+                      [self = shared_from_this()](error_code ec) { self->onWrite(ec); });
     }
 
     void onWrite(error_code ec) {
