@@ -5,11 +5,14 @@
 #
 #   BENCH_SECONDS  length of each wrk run (default 5)
 #   BENCH_ROUNDS   rounds over all servers, alternating their order (default 2)
+#   BENCH_BASELINE another build's shopmora-bench-server, loaded in the same rounds as "baseline"
+#                  (a change to the server is measured against the build before it on equal terms)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
 build=$src/build
 seconds=${BENCH_SECONDS:-5}
+baseline=${BENCH_BASELINE:-}
 rounds=${BENCH_ROUNDS:-2}
 picture=/assets/rice.svg
 
@@ -85,7 +88,13 @@ fi
 
 declare -A port=([launcher]=18081 [lighttpd]=18082 [nginx]=18083)
 declare -A pid=([launcher]=$launcher_pid [lighttpd]=$lighttpd_pid [nginx]=$nginx_pid)
-for s in launcher lighttpd nginx; do
+servers=(launcher lighttpd nginx)
+if [ -n "$baseline" ]; then
+  "${server_cpu[@]}" "$baseline" 18084 & pids+=($!)
+  port[baseline]=18084 pid[baseline]=$!
+  servers+=(baseline)
+fi
+for s in "${servers[@]}"; do
   for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:${port[$s]}/app.js" && break; sleep 0.05; done
   curl -sf -o /dev/null "http://127.0.0.1:${port[$s]}/app.js" || { echo "bench: $s does not answer" >&2; exit 1; }
 done
@@ -136,7 +145,7 @@ scenarios=(
   "picture/keep-alive/64 64 $picture"
   "picture/close/16 16 $picture close"
 )
-order=(launcher lighttpd nginx)
+order=("${servers[@]}")
 for s in "${order[@]}"; do wrk -t1 -c16 -d1s "http://127.0.0.1:${port[$s]}/app.js" >/dev/null; done  # warm up
 for ((round = 1; round <= rounds; round++)); do
   echo "bench: round $round of $rounds (${seconds}s per run)" >&2
@@ -146,7 +155,7 @@ for ((round = 1; round <= rounds; round++)); do
     [ "${mode:-}" = close ] && header="Connection: close"
     for s in "${order[@]}"; do run "$s" "$scenario" "$conns" "$path" "$header"; done
   done
-  order=("${order[2]}" "${order[0]}" "${order[1]}")  # alternate who goes first
+  order=("${order[-1]}" "${order[@]:0:${#order[@]}-1}")  # alternate who goes first
 done
 
 # The real launcher on its own port, with a fake browser window that stays until released.
@@ -169,25 +178,32 @@ report=$src/bench/results/$(date -u +%Y%m%dT%H%M%SZ).txt
   echo "shopmora bench, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "wrk -t1${client_cpu:+ on cpu 0, servers on cpu $(($(nproc) - 1))}, ${seconds}s per run, $rounds rounds; lighttpd $(lighttpd -v 2>&1 | head -1 | awk '{print $1}'), $(nginx -v 2>&1 | awk '{print $3}')"
   echo
-  awk '
+  awk -v servers="${servers[*]}" '
     { key = $1 " " $2; n[key]++; rps[key] += $3; p50[key] += $4; p99[key] += $5; cpu[key] += $6
       if (!($1 in seen)) { seen[$1] = 1; order[++count] = $1 } }
     END {
       printf "%-22s %-9s %10s %9s %9s %10s %8s %8s\n", "scenario", "server", "req/s", "p50 us", "p99 us", "cpu ns/req", "rps/lt", "cpu/lt"
-      split("launcher lighttpd nginx", servers, " ")
+      count_servers = split(servers, server, " ")
       for (i = 1; i <= count; i++) {
         s = order[i]; lt = s " lighttpd"
-        for (j = 1; j <= 3; j++) {
-          key = s " " servers[j]
+        for (j = 1; j <= count_servers; j++) {
+          key = s " " server[j]
           if (!n[key]) continue
-          printf "%-22s %-9s %10.0f %9.0f %9.0f %10.0f %8.2f %8.2f\n", s, servers[j], rps[key] / n[key],
+          printf "%-22s %-9s %10.0f %9.0f %9.0f %10.0f %8.2f %8.2f\n", s, server[j], rps[key] / n[key],
                  p50[key] / n[key], p99[key] / n[key], cpu[key] / n[key],
                  (rps[key] / n[key]) / (rps[lt] / n[lt]), (cpu[key] / n[key]) / (cpu[lt] / n[lt])
         }
+      }
+      if (!(servers ~ /baseline/)) exit
+      printf "\n%-22s %14s %14s\n", "launcher / baseline", "req/s", "cpu ns/req"
+      for (i = 1; i <= count; i++) {
+        s = order[i]; l = s " launcher"; b = s " baseline"
+        printf "%-22s %14.3f %14.3f\n", s, (rps[l] / n[l]) / (rps[b] / n[b]), (cpu[l] / n[l]) / (cpu[b] / n[b])
       }
     }' "$results"
   echo
   echo "launcher (build/shopmora on 19743, median of 5 starts):"
   echo "$probe" | awk '{ printf "  %-22s %s\n", $1, $2 }'
 } | tee "$report"
+cp "$results" "${report%.txt}.runs"  # every run: scenario server req/s p50 p99 cpu-ns/req
 echo "bench: saved $report" >&2

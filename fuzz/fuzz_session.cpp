@@ -18,6 +18,7 @@
 
 #include "checks.h"
 #include "httpserver.h"
+#include "httpwire.h"
 
 namespace {
 

@@ -13,25 +13,30 @@ bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-// A redirect relative to the request's own URL, keeping its query.
-Answer redirect(std::string location, std::string_view query) {
+// A redirect to `location`, relative to the request's own URL, keeping its query.
+Resolved redirect(std::string location, std::string_view query) {
     if (!query.empty()) {
         location += '?';
         location += query;
     }
-    Answer a;
-    a.status = 301;
-    a.headers.push_back({"Location", std::move(location)});
-    a.headers.push_back({"Content-Length", "0"});
-    return a;
+    Resolved r;
+    r.kind = Resolved::Kind::Redirect;
+    r.location = std::move(location);
+    return r;
 }
 
-void setBody(Answer& a, std::string text, bool head) {
+Resolved resolvedAs(Resolved::Kind kind, const Tree::Node* node = nullptr, std::string path = {}) {
+    Resolved r;
+    r.kind = kind;
+    r.node = node;
+    r.path = std::move(path);
+    return r;
+}
+
+void setBody(Answer& a, std::string text) {
     a.headers.push_back({"Content-Length", std::to_string(text.size())});
-    if (!head) {
-        a.generated = std::move(text);
-        a.body_generated = true;
-    }
+    a.generated = std::move(text);
+    a.body_generated = true;
 }
 
 // The path of the request target (origin form, or the path of the absolute form), and its query.
@@ -71,7 +76,7 @@ Answer FileServer::error(unsigned status, std::string_view text) {
     body += ' ';
     body += text;
     body += '\n';
-    setBody(a, std::move(body), false);
+    setBody(a, std::move(body));
     return a;
 }
 
@@ -82,27 +87,41 @@ Answer FileServer::answer(const Request& request) const {
         a.headers.push_back({"Allow", "GET, HEAD"});
         return a;
     }
-    auto finish = [head](Answer a) {
-        if (head) {
-            a.slice = {};
-            a.generated.clear();
-            a.body_generated = false;
-        }
-        return a;
-    };
+    Resolved resolved = resolve(request.target);
+    Answer a;
+    switch (resolved.kind) {
+        case Resolved::Kind::BadRequest: a = error(400, "bad request"); break;
+        case Resolved::Kind::NotFound: a = error(404, "page not found"); break;
+        case Resolved::Kind::Redirect:
+            a.status = 301;
+            a.headers.push_back({"Location", std::move(resolved.location)});
+            a.headers.push_back({"Content-Length", "0"});
+            break;
+        case Resolved::Kind::File: a = serveFile(request, resolved.path, *resolved.node); break;
+        case Resolved::Kind::Listing: a = listDirectory(*resolved.node); break;
+    }
+    if (head) {
+        // The headers of GET, Content-Length among them, without the body.
+        a.slice = {};
+        a.generated.clear();
+        a.body_generated = false;
+    }
+    return a;
+}
 
+Resolved FileServer::resolve(std::string_view target) const {
     std::string_view raw_path;
     std::string_view query;
-    if (!splitTarget(request.target, raw_path, query)) return finish(error(400, "bad request"));
+    if (!splitTarget(target, raw_path, query)) return resolvedAs(Resolved::Kind::BadRequest);
     std::optional<std::string> decoded = urlpath::percentDecode(raw_path);
-    if (!decoded) return finish(error(400, "bad request"));
+    if (!decoded) return resolvedAs(Resolved::Kind::BadRequest);
 
     // The index page has one name only, its directory's: the request goes there instead.
     if (endsWith(*decoded, kSlashIndexPage)) return redirect("./", query);
 
-    const std::string path = urlpath::clean(*decoded);
+    std::string path = urlpath::clean(*decoded);
     const Tree::Node* node = root_.find(path);
-    if (!node) return finish(error(404, "page not found"));
+    if (!node) return resolvedAs(Resolved::Kind::NotFound);
 
     const bool trailing_slash = decoded->back() == '/';
     if (node->is_directory) {
@@ -116,16 +135,16 @@ Answer FileServer::answer(const Request& request) const {
         std::string index_path = path;
         index_path += path.empty() ? kIndexPage : kSlashIndexPage;
         if (const Tree::Node* index = root_.find(index_path); index && !index->is_directory) {
-            return finish(serveFile(request, index_path, *index));
+            return resolvedAs(Resolved::Kind::File, index, std::move(index_path));
         }
-        return finish(listDirectory(*node));
+        return resolvedAs(Resolved::Kind::Listing, node);
     }
     if (trailing_slash) {
         std::string location = "../";
         location += urlpath::escapeSegment(urlpath::lastSegment(path));
         return redirect(std::move(location), query);
     }
-    return finish(serveFile(request, path, *node));
+    return resolvedAs(Resolved::Kind::File, node, std::move(path));
 }
 
 Answer FileServer::serveFile(const Request& request, std::string_view path, const Tree::Node& file) const {
@@ -183,82 +202,8 @@ Answer FileServer::listDirectory(const Tree::Node& directory) const {
     body += "</pre>\n";
     Answer a;
     a.headers.push_back({"Content-Type", "text/html; charset=utf-8"});
-    setBody(a, std::move(body), false);
+    setBody(a, std::move(body));
     return a;
-}
-
-}  // namespace launcher
-
-namespace launcher {
-
-std::string_view reasonPhrase(unsigned status) {
-    switch (status) {
-        case 200: return "OK";
-        case 206: return "Partial Content";
-        case 301: return "Moved Permanently";
-        case 400: return "Bad Request";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 416: return "Range Not Satisfiable";
-        case 431: return "Request Header Fields Too Large";
-        case 500: return "Internal Server Error";
-        default: return "Unknown";
-    }
-}
-
-void appendHead(std::string& out, const Answer& answer, std::string_view date, std::string_view connection) {
-    out += "HTTP/1.1 ";
-    out += std::to_string(answer.status);
-    out += ' ';
-    out += reasonPhrase(answer.status);
-    out += "\r\n";
-    for (const Header& h : answer.headers) {
-        out += h.name;
-        out += ": ";
-        out += h.value;
-        out += "\r\n";
-    }
-    if (!date.empty()) {
-        out += "Date: ";
-        out += date;
-        out += "\r\n";
-    }
-    if (!connection.empty()) {
-        out += "Connection: ";
-        out += connection;
-        out += "\r\n";
-    }
-    out += "\r\n";
-}
-
-std::string httpDate(std::chrono::system_clock::time_point when) {
-    using namespace std::chrono;
-    static constexpr std::string_view kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const sys_days day = floor<days>(when);
-    const year_month_day ymd(day);
-    const hh_mm_ss<seconds> time(floor<seconds>(when) - day);
-    auto two = [](long v) {
-        std::string s = std::to_string(v);
-        if (s.size() < 2) s.insert(0, 1, '0');
-        return s;
-    };
-    std::string out(kDays[weekday(day).c_encoding()]);
-    out += ", ";
-    out += two(static_cast<unsigned>(ymd.day()));
-    out += ' ';
-    out += kMonths[static_cast<unsigned>(ymd.month()) - 1];
-    out += ' ';
-    out += std::to_string(static_cast<int>(ymd.year()));
-    out += ' ';
-    out += two(time.hours().count());
-    out += ':';
-    out += two(time.minutes().count());
-    out += ':';
-    out += two(time.seconds().count());
-    out += " GMT";
-    return out;
 }
 
 }  // namespace launcher

@@ -2,7 +2,6 @@
 // target, Range and If-Range) and the tree. The HTTP session only carries it over a socket.
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +37,21 @@ struct Answer {
     const std::string* header(std::string_view name) const;
 };
 
+// Where a request target leads, before any method or header is looked at.
+struct Resolved {
+    enum class Kind {
+        BadRequest,  // no path, a space or control character, or a malformed escape
+        Redirect,    // to `location`
+        NotFound,
+        File,        // `node`, at tree path `path`
+        Listing,     // of the directory `node`, which has no index page
+    };
+    Kind kind = Kind::NotFound;
+    std::string location;  // relative to the request's URL, with its query
+    std::string path;
+    const Tree::Node* node = nullptr;
+};
+
 class FileServer {
 public:
     // Serves `root` (kept by reference: it must outlive the server).
@@ -46,6 +60,11 @@ public:
     // GET and HEAD are served (HEAD with the headers of GET and no body); any other method gets
     // 405 with "Allow: GET, HEAD".
     Answer answer(const Request& request) const;
+
+    // Where `target` (as on the request line) leads in the tree: the request goes to a
+    // directory's own name with a trailing slash, to a file's without one, and to the directory
+    // of an index page instead of the page's name.
+    Resolved resolve(std::string_view target) const;
 
     // A plain-text error answer ("<status> <text>\n", nosniff), also used by the HTTP session
     // for requests it cannot parse.
@@ -60,15 +79,5 @@ private:
     const Tree& root_;
     ContentTypes types_;
 };
-
-// The status line's text for `status` ("Not Found" for 404).
-std::string_view reasonPhrase(unsigned status);
-
-// Appends the status line and headers of `answer`, then "Date" and "Connection" when given
-// (non-empty), then the blank line that ends the head.
-void appendHead(std::string& out, const Answer& answer, std::string_view date, std::string_view connection);
-
-// The HTTP form of a time: "Sun, 06 Nov 1994 08:49:37 GMT".
-std::string httpDate(std::chrono::system_clock::time_point when);
 
 }  // namespace launcher

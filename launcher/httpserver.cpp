@@ -5,7 +5,6 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -13,25 +12,13 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
+#include "bodywriter.h"
 #include "httpserver.h"
+#include "httpwire.h"
 #include "platform.h"
-
-#ifndef _WIN32
-#include <signal.h>
-#endif
-#ifdef __linux__
-#include <sys/mman.h>
-#include <sys/sendfile.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#endif
 
 namespace launcher {
 namespace {
@@ -163,68 +150,6 @@ private:
     bool write_shut_ = false;
 };
 
-#ifdef __linux__
-// A copy of the tree's file bytes in an anonymous memory file, so that large bodies go to the
-// socket with sendfile: the kernel then copies them once, straight from these pages, instead of
-// once from the program's memory into the socket and again out of it. Nothing touches the disk.
-class BodyMirror {
-public:
-    // Bodies below this size are cheaper to copy than to send with a second system call.
-    static constexpr std::size_t kMinimumBody = 16 * 1024;
-
-    explicit BodyMirror(const Tree& tree) {
-        fd_ = ::memfd_create("shopmora-web", MFD_CLOEXEC);
-        if (fd_ < 0) return;
-        off_t offset = 0;
-        for (const std::string& path : tree.filePaths()) {
-            const std::string_view bytes = tree.find(path)->bytes;
-            if (bytes.size() < kMinimumBody) continue;
-            for (std::size_t done = 0; done < bytes.size();) {
-                ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-                if (n <= 0) {
-                    disable();
-                    return;
-                }
-                done += static_cast<std::size_t>(n);
-            }
-            ranges_.push_back({bytes.data(), bytes.data() + bytes.size(), offset});
-            offset += static_cast<off_t>(bytes.size());
-        }
-        std::sort(ranges_.begin(), ranges_.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
-    }
-    ~BodyMirror() { disable(); }
-    BodyMirror(const BodyMirror&) = delete;
-    BodyMirror& operator=(const BodyMirror&) = delete;
-
-    int fd() const { return fd_; }
-
-    // The offset of `body` in the memory file, when it is a slice of a mirrored file.
-    std::optional<off_t> offsetOf(std::string_view body) const {
-        if (fd_ < 0 || body.size() < kMinimumBody) return std::nullopt;
-        auto it = std::upper_bound(ranges_.begin(), ranges_.end(), body.data(),
-                                   [](const char* p, const Range& r) { return p < r.begin; });
-        if (it == ranges_.begin()) return std::nullopt;
-        --it;
-        if (body.data() + body.size() > it->end) return std::nullopt;
-        return it->offset + (body.data() - it->begin);
-    }
-
-private:
-    struct Range {
-        const char* begin;
-        const char* end;
-        off_t offset;
-    };
-    void disable() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        ranges_.clear();
-    }
-    int fd_ = -1;
-    std::vector<Range> ranges_;
-};
-#endif
-
 }  // namespace
 
 struct HttpServer::Impl {
@@ -236,9 +161,7 @@ struct HttpServer::Impl {
     std::thread serving;
     std::atomic<bool> closed{false};
     DateText date;
-#ifdef __linux__
-    std::optional<BodyMirror> mirror;
-#endif
+    std::optional<SocketWriter> writer;  // made by start(), for the tree it serves
     std::unordered_set<Connection*> sessions;  // serving task only
     // One timer looks at every connection's header deadline twice a second, while any is set: no
     // timer work per request or per connection.
@@ -262,20 +185,26 @@ struct HttpServer::Impl {
 
 namespace {
 
-// One connection: read a request, answer it, and again while the client keeps the connection.
-// `Stream` is a TCP socket, or a MemoryStream for tests.
-template <class Stream>
-class Session final : public Connection, public std::enable_shared_from_this<Session<Stream>> {
+// One connection, as one loop of completions:
+//
+//     read → onRead → read … (until a request is whole, or cannot be read)
+//          → write → onWrite → read … (while the connection is kept alive), or close.
+//
+// `Stream` is a TCP socket, or a MemoryStream for tests; `Writer` puts an answer on it (see
+// bodywriter.h).
+template <class Stream, class Writer>
+class Session final : public Connection, public std::enable_shared_from_this<Session<Stream, Writer>> {
 public:
-    Session(HttpServer::Impl& server, Stream socket)
-        : server_(server), socket_(std::move(socket)) {}
+    Session(HttpServer::Impl& server, Stream socket, Writer& writer)
+        : server_(server), socket_(std::move(socket)), writer_(writer) {}
 
     void start() {
         server_.sessions.insert(this);
         server_.connectionOpened();
         // The first request's time counts from the acceptance.
         armDeadline();
-        beginRequest();
+        newRequest();
+        read();
     }
 
     void abort() override {
@@ -293,37 +222,70 @@ public:
     bool hasDeadline() const override { return deadline_armed_; }
 
 private:
-    using std::enable_shared_from_this<Session<Stream>>::shared_from_this;
+    using std::enable_shared_from_this<Session<Stream, Writer>>::shared_from_this;
 
-    void beginRequest() {
+    // What the bytes read so far make of the request in the parser.
+    enum class Parsed { Partial, Whole, TooLarge, Malformed };
+
+    // Answers the request once it is whole (a pipelined one may be buffered already), or once
+    // it cannot be read; otherwise reads more.
+    void read() {
+        switch (parseBuffered()) {
+            case Parsed::Partial:
+                socket_.async_read_some(buffer_.prepare(4096),
+                                        [self = shared_from_this()](error_code ec, std::size_t n) {
+                                            self->onRead(ec, n);
+                                        });
+                return;
+            case Parsed::Whole: return answerRequest();
+            // A request that cannot be read ends the connection after its answer.
+            case Parsed::TooLarge:
+                return write(FileServer::error(431, "request header fields too large"), false, "close");
+            case Parsed::Malformed: return write(FileServer::error(400, "bad request"), false, "close");
+        }
+    }
+
+    void onRead(error_code ec, std::size_t n) {
+        if (ec) return close();
+        buffer_.commit(n);
+        read();
+    }
+
+    void write(Answer answer, bool keep_alive, std::string_view connection) {
+        disarmDeadline();
+        answer_ = std::move(answer);
+        keep_alive_ = keep_alive;
+        head_.clear();
+        appendHead(head_, answer_, server_.date.now(), connection);
+        writer_.write(socket_, head_, answer_.body(),
+                      [self = shared_from_this()](error_code ec) { self->onWrite(ec); });
+    }
+
+    void onWrite(error_code ec) {
+        if (ec) return close();
+        if (!keep_alive_) {
+            error_code ignored;
+            socket_.shutdown(tcp::socket::shutdown_send, ignored);
+            return close();
+        }
+        answer_ = Answer();
+        newRequest();
+        read();
+    }
+
+    void newRequest() {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(kHeaderSizeLimit));
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // no limit
         parser_->eager(true);
-        if (buffer_.size() > 0) {
-            parse();  // a pipelined request is already here
-        } else {
-            read();
-        }
     }
 
-    void read() {
-        socket_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](error_code ec, std::size_t n) {
-            self->onRead(ec, n);
-        });
-    }
-
-    void onRead(error_code ec, std::size_t n) {
-        if (ec) return finish();
-        buffer_.commit(n);
-        parse();
-    }
-
-    void parse() {
-        while (true) {
-            if (buffer_.size() == 0) return read();
+    // Feeds the buffered bytes to the parser. The header deadline runs while a request's line
+    // and headers are partly here: armed by its first bytes, disarmed once they are whole.
+    Parsed parseBuffered() {
+        while (buffer_.size() > 0) {
             error_code ec;
-            std::size_t used = parser_->put(buffer_.data(), ec);
+            const std::size_t used = parser_->put(buffer_.data(), ec);
             buffer_.consume(used);
             if (ec == http::error::need_more) {
                 if (parser_->is_header_done()) {
@@ -331,17 +293,17 @@ private:
                 } else if (!deadline_armed_) {
                     armDeadline();  // the first bytes of a later request are here
                 }
-                return read();
+                return Parsed::Partial;
             }
-            if (ec == http::error::header_limit) return fail(431, "request header fields too large");
-            if (ec) return fail(400, "bad request");
-            if (parser_->is_done()) return handle();
-            if (used == 0) return read();
+            if (ec == http::error::header_limit) return Parsed::TooLarge;
+            if (ec) return Parsed::Malformed;
+            if (parser_->is_done()) return Parsed::Whole;
+            if (used == 0) return Parsed::Partial;
         }
+        return Parsed::Partial;
     }
 
-    void handle() {
-        disarmDeadline();
+    void answerRequest() {
         const auto& message = parser_->get();
         Request request;
         request.method = message.method_string();
@@ -350,100 +312,7 @@ private:
         request.has_if_range = message.find(http::field::if_range) != message.end();
         const bool keep_alive = message.keep_alive();
         const bool http10 = message.version() < 11;
-        answer_ = server_.files->answer(request);
-        respond(keep_alive, keep_alive ? (http10 ? "keep-alive" : "") : "close");
-    }
-
-    // An answer to a request that cannot be read; the connection ends after it.
-    void fail(unsigned status, std::string_view text) {
-        disarmDeadline();
-        answer_ = FileServer::error(status, text);
-        respond(false, "close");
-    }
-
-    void respond(bool keep_alive, std::string_view connection) {
-        head_.clear();
-        appendHead(head_, answer_, server_.date.now(), connection);
-        const std::string_view body = answer_.body();
-#ifdef __linux__
-        if constexpr (std::is_same_v<Stream, tcp::socket>) {
-            if (sendMirrored(body, keep_alive)) return;
-        }
-#endif
-        std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body.data(), body.size())};
-        asio::async_write(socket_, buffers, [self = shared_from_this(), keep_alive](error_code ec, std::size_t) {
-            self->onWritten(ec, keep_alive);
-        });
-    }
-
-#ifdef __linux__
-    // Sends the head, then the body with sendfile from the mirror. False (nothing sent) when the
-    // body is not mirrored or the head does not go out whole at once: the caller then writes both.
-    bool sendMirrored(std::string_view body, bool keep_alive) {
-        if (!server_.mirror) return false;
-        const std::optional<off_t> offset = server_.mirror->offsetOf(body);
-        if (!offset) return false;
-        // Normally set already by Asio for the reads; setting it costs a system call.
-        if (!socket_.native_non_blocking()) {
-            error_code ec;
-            socket_.native_non_blocking(true, ec);
-            if (ec) return false;
-        }
-        const ssize_t sent = ::send(socket_.native_handle(), head_.data(), head_.size(), MSG_MORE | MSG_NOSIGNAL);
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
-        if (sent < 0) {
-            finishWrite(error_code(errno, boost::system::system_category()), keep_alive);
-            return true;
-        }
-        if (static_cast<std::size_t>(sent) != head_.size()) {
-            // The rest of the head and the whole body, the ordinary way.
-            head_.erase(0, static_cast<std::size_t>(sent));
-            return false;
-        }
-        sendFileRange(*offset, body.size(), keep_alive);
-        return true;
-    }
-
-    void sendFileRange(off_t offset, std::size_t left, bool keep_alive) {
-        while (left > 0) {
-            const ssize_t n = ::sendfile(socket_.native_handle(), server_.mirror->fd(), &offset, left);
-            if (n > 0) {
-                left -= static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                socket_.async_wait(tcp::socket::wait_write,
-                                   [self = shared_from_this(), offset, left, keep_alive](error_code ec) {
-                                       if (ec) return self->onWritten(ec, keep_alive);
-                                       self->sendFileRange(offset, left, keep_alive);
-                                   });
-                return;
-            }
-            return finishWrite(n < 0 ? error_code(errno, boost::system::system_category())
-                                     : error_code(asio::error::connection_reset),
-                               keep_alive);
-        }
-        finishWrite({}, keep_alive);
-    }
-
-    // Completes a write done by hand the way Asio completes its own: never from inside the call
-    // that started it, so that pipelined requests cannot nest calls without bound.
-    void finishWrite(error_code ec, bool keep_alive) {
-        asio::post(socket_.get_executor(),
-                   [self = shared_from_this(), ec, keep_alive] { self->onWritten(ec, keep_alive); });
-    }
-#endif
-
-    void onWritten(error_code ec, bool keep_alive) {
-        if (ec) return finish();
-        if (!keep_alive) {
-            error_code ignored;
-            socket_.shutdown(tcp::socket::shutdown_send, ignored);
-            return finish();
-        }
-        answer_ = Answer();
-        beginRequest();
+        write(server_.files->answer(request), keep_alive, keep_alive ? (http10 ? "keep-alive" : "") : "close");
     }
 
     void armDeadline() {
@@ -454,9 +323,9 @@ private:
 
     void disarmDeadline() { deadline_armed_ = false; }
 
-    void finish() {
-        if (finished_) return;
-        finished_ = true;
+    void close() {
+        if (closed_) return;
+        closed_ = true;
         disarmDeadline();
         error_code ignored;
         socket_.close(ignored);
@@ -466,13 +335,15 @@ private:
 
     HttpServer::Impl& server_;
     Stream socket_;
+    Writer& writer_;
     Clock::time_point deadline_;
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
     std::string head_;
     Answer answer_;
+    bool keep_alive_ = false;
     bool deadline_armed_ = false;
-    bool finished_ = false;
+    bool closed_ = false;
 };
 
 }  // namespace
@@ -491,7 +362,7 @@ void HttpServer::Impl::accept() {
         }
         error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<Session<tcp::socket>>(*this, std::move(socket))->start();
+        std::make_shared<Session<tcp::socket, SocketWriter>>(*this, std::move(socket), *writer)->start();
         accept();
     });
 }
@@ -573,20 +444,10 @@ std::unique_ptr<HttpServer> HttpServer::listen(std::string_view address, std::ui
 void HttpServer::start(const FileServer& files) {
     if (impl_->serving.joinable() || impl_->closed) return;
     impl_->files = &files;
-#ifdef __linux__
-    impl_->mirror.emplace(files.root());
-#endif
+    impl_->writer.emplace(files.root());
     impl_->accept();
     impl_->serving = std::thread([impl = impl_.get()] {
-#ifndef _WIN32
-        // sendfile has no flag against the broken-pipe signal: a client that closed its end
-        // would end the whole process. Blocked on this thread only (Asio's own sends never raise
-        // it), so the browser, started from the main task, gets the usual signal mask.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-#endif
+        SocketWriter::prepareServingThread();
         // A handler that throws (only an allocation failure can) costs its connection, not the
         // server.
         while (true) {
@@ -636,7 +497,9 @@ std::string serveInMemory(const FileServer& files, const std::vector<std::string
     std::string written;
     HttpServer::Impl server;
     server.files = &files;
-    std::make_shared<Session<MemoryStream>>(server, MemoryStream(server.io, chunks, written))->start();
+    GatherWriter writer;
+    std::make_shared<Session<MemoryStream, GatherWriter>>(server, MemoryStream(server.io, chunks, written), writer)
+        ->start();
     // Every step of the session is a posted completion, so there is always one ready until the
     // session ends; only the sweeper's timer may be left then.
     while (!server.sessions.empty() && server.io.poll_one() > 0) {

@@ -57,9 +57,10 @@ private:
 };
 
 // Serves one connection whose bytes travel in memory instead of over a socket, with the session
-// code of the server (all of it but the sendfile path of large bodies): the client's bytes arrive
-// as `chunks`, each in reads of its own, then the client ends its sending side. Returns every
-// byte the session wrote, in order, once the session has ended. For tests and fuzzing.
+// code of the server (all of it; answers go out in one gathered write, never with sendfile): the
+// client's bytes arrive as `chunks`, each in reads of its own, then the client ends its sending
+// side. Returns every byte the session wrote, in order, once the session has ended. For tests and
+// fuzzing.
 std::string serveInMemory(const FileServer& files, const std::vector<std::string_view>& chunks);
 
 }  // namespace launcher

@@ -5,35 +5,6 @@
 namespace paths {
 namespace {
 
-// Resolves "." and ".." and drops empty segments of `rest`, which uses `sep` only.
-std::string cleanSegments(std::string_view rest, bool rooted, char sep) {
-    std::vector<std::string_view> kept;
-    std::size_t start = 0;
-    while (start <= rest.size()) {
-        std::size_t end = rest.find(sep, start);
-        if (end == std::string_view::npos) end = rest.size();
-        std::string_view segment = rest.substr(start, end - start);
-        start = end + 1;
-        if (segment.empty() || segment == ".") continue;
-        if (segment == "..") {
-            if (!kept.empty() && kept.back() != "..") {
-                kept.pop_back();
-            } else if (!rooted) {
-                kept.push_back(segment);
-            }
-            continue;
-        }
-        kept.push_back(segment);
-    }
-    std::string out;
-    if (rooted) out += sep;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (i > 0) out += sep;
-        out += kept[i];
-    }
-    return out;
-}
-
 std::string joinNonEmpty(const std::vector<std::string_view>& components, char sep) {
     std::string joined;
     for (std::string_view c : components) {
@@ -64,6 +35,33 @@ std::size_t windowsVolumeLength(std::string_view path) {
 
 }  // namespace
 
+std::string cleanSegments(std::string_view path, char sep, bool rooted) {
+    std::vector<std::string_view> kept;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(sep, start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view segment = path.substr(start, end - start);
+        start = end + 1;
+        if (segment.empty() || segment == ".") continue;
+        if (segment == "..") {
+            if (!kept.empty() && kept.back() != "..") {
+                kept.pop_back();
+            } else if (!rooted) {
+                kept.push_back(segment);
+            }
+            continue;
+        }
+        kept.push_back(segment);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) out += sep;
+        out += kept[i];
+    }
+    return out;
+}
+
 std::string joinWindows(const std::vector<std::string_view>& components) {
     std::string joined = joinNonEmpty(components, '\\');
     if (joined.empty()) return joined;
@@ -74,16 +72,18 @@ std::string joinWindows(const std::vector<std::string_view>& components) {
     std::string_view volume = std::string_view(joined).substr(0, volume_length);
     std::string_view rest = std::string_view(joined).substr(volume_length);
     bool rooted = !rest.empty() && rest.front() == '\\';
-    std::string cleaned = cleanSegments(rest, rooted, '\\');
     std::string out(volume);
-    out += cleaned;
+    if (rooted) out += '\\';
+    out += cleanSegments(rest, '\\', rooted);
     return out.empty() ? "." : out;
 }
 
 std::string joinPosix(const std::vector<std::string_view>& components) {
     std::string joined = joinNonEmpty(components, '/');
     if (joined.empty()) return joined;
-    std::string cleaned = cleanSegments(joined, joined.front() == '/', '/');
+    const bool rooted = joined.front() == '/';
+    std::string cleaned = rooted ? "/" : "";
+    cleaned += cleanSegments(joined, '/', rooted);
     return cleaned.empty() ? "." : cleaned;
 }
 

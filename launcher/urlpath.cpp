@@ -1,6 +1,6 @@
 #include "urlpath.h"
 
-#include <vector>
+#include "paths.h"
 
 namespace urlpath {
 namespace {
@@ -38,28 +38,7 @@ std::optional<std::string> percentDecode(std::string_view path) {
     return out;
 }
 
-std::string clean(std::string_view decoded) {
-    std::vector<std::string_view> kept;
-    std::size_t start = 0;
-    while (start <= decoded.size()) {
-        std::size_t end = decoded.find('/', start);
-        if (end == std::string_view::npos) end = decoded.size();
-        std::string_view segment = decoded.substr(start, end - start);
-        start = end + 1;
-        if (segment.empty() || segment == ".") continue;
-        if (segment == "..") {
-            if (!kept.empty()) kept.pop_back();
-            continue;
-        }
-        kept.push_back(segment);
-    }
-    std::string out;
-    for (std::string_view segment : kept) {
-        if (!out.empty()) out += '/';
-        out += segment;
-    }
-    return out;
-}
+std::string clean(std::string_view decoded) { return paths::cleanSegments(decoded, '/', true); }
 
 std::string_view lastSegment(std::string_view decoded) {
     while (!decoded.empty() && decoded.back() == '/') decoded.remove_suffix(1);

@@ -246,25 +246,44 @@ TEST_F(FileServerTest, ServesByteRanges) {
     expectAnswer(get("/app.js", "bytes=0-6", "GET", true), {"GET", "", {}, 200, file(js, kApp.size()), kApp});
 }
 
-TEST(AnswerHead, WritesStatusLineHeadersAndConnection) {
-    std::string head;
-    launcher::appendHead(head, FileServer::error(404, "page not found"), "Sun, 06 Nov 1994 08:49:37 GMT", "close");
-    EXPECT_EQ(head,
-              "HTTP/1.1 404 Not Found\r\n"
-              "Content-Type: text/plain; charset=utf-8\r\n"
-              "X-Content-Type-Options: nosniff\r\n"
-              "Content-Length: 19\r\n"
-              "Date: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
-              "Connection: close\r\n"
-              "\r\n");
-}
-
-TEST(AnswerHead, FormatsHttpDates) {
-    using namespace std::chrono;
-    EXPECT_EQ(launcher::httpDate(sys_days(1994y / November / 6) + 8h + 49min + 37s), "Sun, 06 Nov 1994 08:49:37 GMT");
-    EXPECT_EQ(launcher::httpDate(sys_days(2024y / February / 29) + 23h + 59min + 59s + 999ms),
-              "Thu, 29 Feb 2024 23:59:59 GMT");
-    EXPECT_EQ(launcher::httpDate(sys_days(2000y / January / 1)), "Sat, 01 Jan 2000 00:00:00 GMT");
+// Where a target leads, before any method or header: the node found, the tree path that names
+// its content type, and a redirect's exact location.
+TEST_F(FileServerTest, ResolvesTargetsApartFromServing) {
+    using Kind = launcher::Resolved::Kind;
+    struct Case {
+        std::string_view target;
+        Kind kind;
+        std::string_view path_or_location;  // File: tree path; Redirect: location; else ""
+    };
+    const Case cases[] = {
+        {"/app.js", Kind::File, "app.js"},
+        {"/", Kind::File, "index.html"},
+        {"/nested/", Kind::File, "nested/index.html"},
+        {"http://host/assets/../app.js?x", Kind::File, "app.js"},
+        {"/assets/", Kind::Listing, ""},
+        {"/assets", Kind::Redirect, "assets/"},
+        {"/assets/.?q=1", Kind::Redirect, "assets/?q=1"},
+        {"/app.js/", Kind::Redirect, "../app.js"},
+        {"/index.html?v=2", Kind::Redirect, "./?v=2"},
+        {"/nope", Kind::NotFound, ""},
+        {"/%zz", Kind::BadRequest, ""},
+        {"/a b", Kind::BadRequest, ""},
+        {"app.js", Kind::BadRequest, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target));
+        const launcher::Resolved r = server_.resolve(c.target);
+        EXPECT_EQ(r.kind, c.kind);
+        if (c.kind == Kind::File) {
+            EXPECT_EQ(r.path, c.path_or_location);
+            ASSERT_NE(r.node, nullptr);
+            EXPECT_EQ(r.node, tree_.find(r.path));
+        } else if (c.kind == Kind::Redirect) {
+            EXPECT_EQ(r.location, c.path_or_location);
+        } else if (c.kind == Kind::Listing) {
+            EXPECT_EQ(r.node, tree_.find("assets"));
+        }
+    }
 }
 
 }  // namespace
