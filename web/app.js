@@ -241,9 +241,9 @@
   // language) until the reports page is opened again from the navigation, which starts at today.
   let closingDay = null;
 
-  // The reports' one pass over the records (reportBook), kept for the record it was made from.
-  // Every change and every read of another window's write gives `db` a new record, so a kept book
-  // whose record is not `db` is simply made again.
+  // The reports' one pass over the records (reportBook): made by each draw of the reports page,
+  // dropped by every later draw, and read meanwhile by a change of the closing day. It is kept
+  // with the record it was made from; a book whose record is no longer `db` is made again.
   let book = null;
 
   // ---- Storage -----------------------------------------------------------------------------
@@ -612,18 +612,42 @@
     const match = productMatcher(db.products);
     const days = new Map();
     const months = new Map();
-    const keys = new Map(); // product text -> its group key, each distinct text normalised once
-    const sellers = new Map();
-    const sumsOf = function (map, key) {
-      let sums = map.get(key);
-      if (!sums) {
-        sums = emptySums();
-        map.set(key, sums);
+    // Each date's sums, holding its month's sums as `month` (a month is the date's first seven
+    // characters), so that a record costs one look-up for both.
+    const dayOf = function (date) {
+      let day = days.get(date);
+      if (!day) {
+        const key = typeof date === 'string' ? date.slice(0, 7) : date;
+        let month = months.get(key);
+        if (!month) {
+          month = emptySums();
+          months.set(key, month);
+        }
+        day = emptySums();
+        day.month = month;
+        days.set(date, day);
       }
-      return sums;
+      return day;
     };
-    const monthOf = function (date) {
-      return typeof date === 'string' ? date.slice(0, 7) : date;
+    // Each distinct product text once: the catalogue product it names and its group.
+    const sellers = new Map();
+    const texts = new Map();
+    const textOf = function (text) {
+      let t = texts.get(text);
+      if (!t) {
+        const key = sellerKey(text);
+        let group = null;
+        if (key !== null) {
+          group = sellers.get(key);
+          if (!group) {
+            group = { text: text, qty: 0, total: 0, order: sellers.size };
+            sellers.set(key, group);
+          }
+        }
+        t = { product: match(text), group: group };
+        texts.set(text, t);
+      }
+      return t;
     };
     let revenue = 0;
     let cost = 0;
@@ -634,12 +658,12 @@
       const total = Number(s.total);
       const paid = Number(s.paid);
       const due = saleDue(s);
-      const p = match(s.product);
-      const saleCost = p ? Number(p.buy) * (Number(s.qty) || 1) : 0;
+      const t = textOf(s.product);
+      const saleCost = t.product ? Number(t.product.buy) * (Number(s.qty) || 1) : 0;
       revenue += total;
       cost += saleCost;
-      const day = sumsOf(days, s.date);
-      const month = sumsOf(months, monthOf(s.date));
+      const day = dayOf(s.date);
+      const month = day.month;
       day.count++;
       day.total += total;
       day.paid += paid;
@@ -649,35 +673,27 @@
       month.paid += paid;
       month.due += due;
       month.cost += saleCost;
-      let key = keys.get(s.product);
-      if (key === undefined) {
-        key = sellerKey(s.product);
-        keys.set(s.product, key);
-      }
-      if (key !== null) {
-        let g = sellers.get(key);
-        if (!g) {
-          g = { text: s.product, qty: 0, total: 0, order: sellers.size };
-          sellers.set(key, g);
-        }
-        g.qty += Number(s.qty);
-        g.total += total;
+      if (t.group) {
+        t.group.qty += Number(s.qty);
+        t.group.total += total;
       }
     }
     const purchases = db.purchases;
     for (let i = 0; i < purchases.length; i++) {
       const r = purchases[i];
       const total = Number(r.total);
-      sumsOf(days, r.date).purchases += total;
-      sumsOf(months, monthOf(r.date)).purchases += total;
+      const day = dayOf(r.date);
+      day.purchases += total;
+      day.month.purchases += total;
     }
     const spent = db.expenses;
     for (let i = 0; i < spent.length; i++) {
       const r = spent[i];
       const amount = Number(r.amount);
+      const day = dayOf(r.date);
       expenses += amount;
-      sumsOf(days, r.date).expenses += amount;
-      sumsOf(months, monthOf(r.date)).expenses += amount;
+      day.expenses += amount;
+      day.month.expenses += amount;
     }
     return { record: db, revenue: revenue, cost: cost, expenses: expenses, days: days, months: months, sellers: sellers };
   }
@@ -1339,6 +1355,7 @@
 
   function render() {
     catalogue = null;
+    book = null;
     $('main').innerHTML = builders[page]();
   }
 
