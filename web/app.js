@@ -1018,7 +1018,7 @@
   }
 
   // The chart's frame in user units (the drawing scales to the panel's width) and its plot area.
-  const CHART = { width: 720, height: 240, left: 64, right: 8, top: 12, bottom: 30 };
+  const CHART = { width: 720, height: 240, left: 48, right: 8, top: 12, bottom: 30 };
 
   // Axis ticks for the range lo..hi (lo <= 0 <= hi): about four steps of 1, 2 or 5 times a power
   // of ten, the range widened to whole steps.
@@ -1080,30 +1080,33 @@
       });
     });
     const ticks = axisTicks(lo, hi);
+    const labels = ticks.map(countText);
     const min = ticks[0];
     const max = ticks[ticks.length - 1];
+    // The amount axis is as wide as its longest label needs (about 8.5 units a character).
+    const left = Math.max(c.left, 14 + Math.ceil(8.5 * Math.max.apply(null, labels.map(function (l) { return l.length; }))));
     const plotBottom = c.height - c.bottom;
-    const plotWidth = c.width - c.left - c.right;
+    const plotWidth = c.width - left - c.right;
     const y = function (v) { return plotBottom - ((v - min) / (max - min)) * (plotBottom - c.top); };
     const f = function (v) { return v.toFixed(2); };
     let out = '<svg class="chart" viewBox="0 0 ' + c.width + ' ' + c.height + '" role="img" ' +
       'aria-labelledby="thirtyTitle thirtySummary" focusable="false">';
     out += '<g class="axis amounts">';
-    ticks.forEach(function (t) {
-      out += '<line class="grid' + (t === 0 ? ' zero' : '') + '" x1="' + c.left + '" x2="' + (c.width - c.right) +
+    ticks.forEach(function (t, i) {
+      out += '<line class="grid' + (t === 0 ? ' zero' : '') + '" x1="' + left + '" x2="' + (c.width - c.right) +
         '" y1="' + f(y(t)) + '" y2="' + f(y(t)) + '"></line>' +
-        '<text x="' + (c.left - 6) + '" y="' + f(y(t)) + '" data-tick="' + t + '">' + esc(countText(t)) + '</text>';
+        '<text x="' + (left - 6) + '" y="' + f(y(t)) + '">' + esc(labels[i]) + '</text>';
     });
     out += '</g>';
     const band = plotWidth / days.length;
     out += '<g class="axis days">';
     days.forEach(function (d, i) {
-      out += '<text x="' + f(c.left + (i + 0.5) * band) + '" y="' + (plotBottom + 16) + '">' +
+      out += '<text x="' + f(left + (i + 0.5) * band) + '" y="' + (plotBottom + 18) + '">' +
         esc(countText(Number(d.date.slice(8, 10)))) + '</text>';
     });
     out += '</g><g class="bars">';
     days.forEach(function (d, i) {
-      const x = f(c.left + i * band + band * 0.15);
+      const x = f(left + i * band + band * 0.15);
       const w = f(band * 0.7);
       out += '<g data-day="' + d.date + '">';
       stacks[i].forEach(function (s) {
