@@ -986,7 +986,7 @@
   }
 
   // The day's closing: a date field and the day's figures. Choosing a day redraws only the
-  // figures and the day named in the heading (showClosing), so the field keeps focus.
+  // figures and the day named in the heading (chooseClosingDay), so the field keeps focus.
   function closingPanel(b) {
     const day = closingDay || today();
     return '<section class="panel closing" aria-labelledby="closingTitle">' +
