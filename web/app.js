@@ -246,6 +246,14 @@
   // with the record it was made from; a book whose record is no longer `db` is made again.
   let book = null;
 
+  // The tree of the catalogue's names that the cost estimate looks sale texts up in, with the
+  // names it was made from (productMatcher).
+  let nameTree = null;
+
+  // The best sellers' group key of each product text met so far (sellerKey): a text always gives
+  // the same key, and normalising thousands of texts on every draw of the reports page is slow.
+  const sellerKeys = new Map();
+
   // ---- Storage -----------------------------------------------------------------------------
 
   function clone(o) {
@@ -525,29 +533,56 @@
   // against every sale, the names go into a tree of their characters, each name's end holding the
   // first catalogue position that carries it; from each position of a text the tree is walked as
   // far as the text follows some name. Each distinct text is looked up once.
+  //
+  // What a text names depends only on the names and their order, so the tree and the positions
+  // already found are kept while the catalogue's names stay the same, name for name (a sale saved
+  // leaves them so); the product, and so its buying price, is taken from the catalogue of the
+  // moment.
   function productMatcher(products) {
-    const root = { next: new Map(), at: -1 };
+    const names = new Array(products.length * 2);
     products.forEach(function (p, i) {
-      [p.nameBn, p.nameEn].forEach(function (name) {
-        if (typeof name !== 'string' || name === '') return;
-        const key = canonical(name);
-        let node = root;
-        for (let k = 0; k < key.length; k++) {
-          const c = key.charCodeAt(k);
-          let child = node.next.get(c);
-          if (!child) {
-            child = { next: new Map(), at: -1 };
-            node.next.set(c, child);
-          }
-          node = child;
+      names[2 * i] = typeof p.nameBn === 'string' ? p.nameBn : '';
+      names[2 * i + 1] = typeof p.nameEn === 'string' ? p.nameEn : '';
+    });
+    if (!nameTree || !sameTexts(nameTree.names, names)) nameTree = { names: names, find: positionFinder(names) };
+    const find = nameTree.find;
+    return function (text) {
+      const at = find(text);
+      return at < 0 ? undefined : products[at];
+    };
+  }
+
+  function sameTexts(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // The tree of `names` (two per catalogue position, Bengali then English), and a look-up that
+  // gives a text's first catalogue position, or -1 when it names none.
+  function positionFinder(names) {
+    const root = { next: new Map(), at: -1 };
+    names.forEach(function (name, n) {
+      if (name === '') return;
+      const i = n >> 1;
+      const key = canonical(name);
+      let node = root;
+      for (let k = 0; k < key.length; k++) {
+        const c = key.charCodeAt(k);
+        let child = node.next.get(c);
+        if (!child) {
+          child = { next: new Map(), at: -1 };
+          node.next.set(c, child);
         }
-        if (node.at < 0) node.at = i;
-      });
+        node = child;
+      }
+      if (node.at < 0) node.at = i;
     });
     const found = new Map();
     return function (text) {
-      if (typeof text !== 'string') return undefined;
-      if (found.has(text)) return found.get(text);
+      if (typeof text !== 'string') return -1;
+      const known = found.get(text);
+      if (known !== undefined) return known;
       const t = canonical(text);
       let best = -1;
       for (let start = 0; start < t.length; start++) {
@@ -558,9 +593,8 @@
           if (node.at >= 0 && (best < 0 || node.at < best)) best = node.at;
         }
       }
-      const p = best < 0 ? undefined : products[best];
-      found.set(text, p);
-      return p;
+      found.set(text, best);
+      return best;
     };
   }
 
@@ -598,7 +632,13 @@
   // product and belong to no group.
   function sellerKey(text) {
     if (typeof text !== 'string' || text.trim() === '') return null;
-    return canonical(text.toLowerCase());
+    let key = sellerKeys.get(text);
+    if (key === undefined) {
+      if (sellerKeys.size >= 100000) sellerKeys.clear(); // texts of records long gone
+      key = canonical(text.toLowerCase());
+      sellerKeys.set(text, key);
+    }
+    return key;
   }
 
   // Everything the reports page shows, from one pass over the sales, purchases and expenses:

@@ -346,6 +346,33 @@ test.describe('figures against the rules', () => {
     expect(monthsOf(SHOPS[3].db, '2027-01-01')[11].month).toBe('2026-02');
   });
 
+  test('the cost estimate follows a new buying price and a renamed product between two draws', async ({ page }) => {
+    await fixClock(page, '2026-06-01T10:00:00Z');
+    const db = {
+      products: [product({ id: 'T', nameBn: 'চা', nameEn: 'Tea', buy: 5 })],
+      sales: [sale('2026-06-01', { product: 'চা', qty: 2, total: 100 })], purchases: [], customers: [], suppliers: [], expenses: [],
+    };
+    await openApp(page, { db });
+    const profit = async () => {
+      await goTo(page, 'reports');
+      return (await statCards(page))[1][1];
+    };
+    const edit = async (fields) => {
+      await goTo(page, 'products');
+      await page.locator('#main .editp[data-id="T"]').click();
+      for (const [input, text] of Object.entries(fields)) await page.locator(`#${input}`).fill(text);
+      await page.locator('#productForm button[type=submit]').click();
+      await expect(page.locator('#modalRoot')).toBeEmpty();
+    };
+    expect(await profit()).toBe('৳ ৯০');
+    await edit({ pbuy: '20' });
+    expect(await profit()).toBe('৳ ৬০');
+    await edit({ pbn: 'কফি', pen: 'Coffee' });
+    expect(await profit()).toBe('৳ ১০০');
+    // The month's profit follows too.
+    await expect(page.locator('#main .months tbody tr').first().locator('td').last()).toHaveText('৳ ১০০');
+  });
+
   test('the figure cards stay as they were beside the new blocks', async ({ page }) => {
     await fixClock(page, '2026-06-01T10:00:00Z');
     await openApp(page);
