@@ -21,6 +21,8 @@
 //                 to frame done; the same document and stylesheet as the page itself
 //   search        products page, box emptied first (untimed): one character put in
 //                 #productSearch and an input event sent, to frame done
+//   closing       reports page: a day put in the closing's date field (#closingDay) and a change
+//                 event sent, to frame done; each run a day further back from today
 //   save ...      add form filled (untimed), click on its submit button to frame done; the
 //                 form must be gone afterwards
 //   scroll        sales page: the element that scrolls the table is moved two client heights per
@@ -33,7 +35,8 @@
 //   JSON.*        parse and stringify of the stored text, in the page
 //
 // Runs: BENCH_PAGE_RUNS (default 5) of each item, or 3 when its first run takes over a second
-// (the scroll always 3). BENCH_PAGE_ONLY picks groups: startup,json,pages,search,scroll,saves,backup.
+// (the scroll always 3). BENCH_PAGE_ONLY picks groups: startup,json,pages,search,closing,scroll,saves,
+// backup.
 // Needs build/shopmora (SHOPMORA_BIN overrides) and nothing else on 127.0.0.1:19743: run it under
 // `flock /tmp/shopmora-19743.lock`. The service worker is blocked so that its caching does not
 // compete with the measured work. SHOPMORA_CHROMIUM overrides the browser.
@@ -57,7 +60,7 @@ const SEARCH_CHARACTER = 'a'; // occurs in most of the heavy catalogue's search 
 const SCROLL_STEP = 2;
 const SCROLL_SECONDS = Number(process.env.BENCH_SCROLL_SECONDS) || 15;
 // Which groups of items to measure (BENCH_PAGE_ONLY=pages,search for instance); all by default.
-const GROUPS = ['startup', 'json', 'pages', 'search', 'scroll', 'saves', 'backup'];
+const GROUPS = ['startup', 'json', 'pages', 'search', 'closing', 'scroll', 'saves', 'backup'];
 const ONLY = new Set((process.env.BENCH_PAGE_ONLY || GROUPS.join(',')).split(',').map((g) => g.trim()));
 
 // Targets, in ms, and the largest ratio to the page's floor. Pages not named here get OTHER_PAGE.
@@ -73,6 +76,7 @@ const TWO_FRAMES_MS = 33.4;
 const TARGETS = {
   startup: { ms: 250 },
   search: { ms: 50 },
+  closing: { ms: 30 },
   save: { ms: 100 },
   frame: { ms: 50 },
   longtasks: { count: 0 },
@@ -329,6 +333,22 @@ async function measureSearch(page) {
   }, SEARCH_CHARACTER));
 }
 
+// Reports page: a day chosen in the closing's date field, to frame done.
+async function measureClosing(page, today) {
+  await goTo(page, 'reports');
+  return repeat((i) => page.evaluate(async (day) => {
+    const field = document.getElementById('closingDay');
+    await window.__bench.afterFrame();
+    const t0 = performance.now();
+    field.value = day;
+    field.dispatchEvent(new Event('change', { bubbles: true }));
+    const t1 = await window.__bench.afterFrame();
+    const shown = document.querySelector('#main .closingdate').textContent;
+    if (shown !== day) throw new Error(`the closing shows ${shown}, not ${day}`);
+    return { ms: t1 - t0 };
+  }, new Date(Date.parse(today) - (i + 1) * 86400000).toISOString().slice(0, 10)));
+}
+
 // Opens the add form with `opener`, types `values` (selector -> text) and times the submit click.
 async function measureSave(page, pageKey, opener, formId, values) {
   await goTo(page, pageKey);
@@ -532,6 +552,12 @@ async function main() {
       const search = await measureSearch(page);
       rows.push(row(`search keystroke "${SEARCH_CHARACTER}"`, search, { target: TARGETS.search, note: `${search[0].rows} rows shown` }));
       log(`search: ${stats(search).median.toFixed(0)} ms`);
+    }
+
+    if (ONLY.has('closing')) {
+      const closing = await measureClosing(page, today);
+      rows.push(row('change the closing day', closing, { target: TARGETS.closing }));
+      log(`closing day: ${stats(closing).median.toFixed(0)} ms`);
     }
 
     if (ONLY.has('scroll')) {

@@ -139,7 +139,24 @@
       'Since you opened this product, another window changed these fields. Choose which value stays for each, then save again.'],
     theirValue: ['অন্য উইন্ডোর মান', 'The other window\'s value'],
     myValue: ['আপনার মান', 'Your value'],
-    chosenPicture: ['বেছে নেওয়া ছবি', 'a chosen picture']
+    chosenPicture: ['বেছে নেওয়া ছবি', 'a chosen picture'],
+    // The reports page: the day's closing, thirty days, twelve months and the best sellers.
+    closing: ['দিনের শেষ হিসাব', 'The day\'s closing'],
+    closingDay: ['হিসাবের দিন', 'Day of the closing'],
+    salesCount: ['বিক্রির সংখ্যা', 'Number of sales'],
+    salesTotal: ['মোট বিক্রি', 'Sales total'],
+    paidIn: ['পরিশোধ পাওয়া', 'Amount paid'],
+    dueGiven: ['বাকি দেওয়া', 'Due given'],
+    purchasesTotal: ['মোট ক্রয়', 'Purchases total'],
+    expensesTotal: ['মোট খরচ', 'Expenses total'],
+    closingNet: ['আয় বাদ ব্যয়', 'Came in less went out'],
+    closingNote: ['আয়: বিক্রিতে পরিশোধ পাওয়া টাকা। ব্যয়: ক্রয় ও খরচ।', 'Came in: the amount paid on sales. Went out: purchases and expenses.'],
+    thirtyDays: ['গত ৩০ দিনের বিক্রি', 'Sales over the last 30 days'],
+    twelveMonths: ['গত ১২ মাস', 'The last twelve months'],
+    month: ['মাস', 'Month'],
+    monthSales: ['বিক্রি', 'Sales'],
+    bestSellers: ['সবচেয়ে বেশি বিক্রি হওয়া ১০টি পণ্য', 'The ten best sellers'],
+    noSales: ['এখনও কোনো বিক্রি নেই', 'No sales yet']
   };
 
   // Category key -> [Bengali label, English label], in the order of every category list.
@@ -252,6 +269,25 @@
   // Whether the browser has promised to keep the origin's data: 'granted', 'denied', or 'unknown'
   // where the browser cannot tell.
   let persistence = 'unknown';
+
+  // The day the reports page's closing shows (YYYY-MM-DD), or null for today (today() at each
+  // draw, so a page left open over midnight moves on to the new day). A day chosen in its date
+  // field holds across every redraw of the page (a save, another window's write, a change of
+  // language) until the reports page is opened again from the navigation, which starts at today.
+  let closingDay = null;
+
+  // The reports' one pass over the records (reportBook): made by each draw of the reports page,
+  // dropped by every later draw, and read meanwhile by a change of the closing day. It is kept
+  // with the record it was made from; a book whose record is no longer `db` is made again.
+  let book = null;
+
+  // The tree of the catalogue's names that the cost estimate looks sale texts up in, with the
+  // names it was made from (productMatcher).
+  let nameTree = null;
+
+  // The best sellers' group key of each product text met so far (sellerKey): a text always gives
+  // the same key, and normalising thousands of texts on every draw of the reports page is slow.
+  const sellerKeys = new Map();
 
   // ---- Storage -----------------------------------------------------------------------------
 
@@ -749,29 +785,56 @@
   // against every sale, the names go into a tree of their characters, each name's end holding the
   // first catalogue position that carries it; from each position of a text the tree is walked as
   // far as the text follows some name. Each distinct text is looked up once.
+  //
+  // What a text names depends only on the names and their order, so the tree and the positions
+  // already found are kept while the catalogue's names stay the same, name for name (a sale saved
+  // leaves them so); the product, and so its buying price, is taken from the catalogue of the
+  // moment.
   function productMatcher(products) {
-    const root = { next: new Map(), at: -1 };
+    const names = new Array(products.length * 2);
     products.forEach(function (p, i) {
-      [p.nameBn, p.nameEn].forEach(function (name) {
-        if (typeof name !== 'string' || name === '') return;
-        const key = canonical(name);
-        let node = root;
-        for (let k = 0; k < key.length; k++) {
-          const c = key.charCodeAt(k);
-          let child = node.next.get(c);
-          if (!child) {
-            child = { next: new Map(), at: -1 };
-            node.next.set(c, child);
-          }
-          node = child;
+      names[2 * i] = typeof p.nameBn === 'string' ? p.nameBn : '';
+      names[2 * i + 1] = typeof p.nameEn === 'string' ? p.nameEn : '';
+    });
+    if (!nameTree || !sameTexts(nameTree.names, names)) nameTree = { names: names, find: positionFinder(names) };
+    const find = nameTree.find;
+    return function (text) {
+      const at = find(text);
+      return at < 0 ? undefined : products[at];
+    };
+  }
+
+  function sameTexts(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // The tree of `names` (two per catalogue position, Bengali then English), and a look-up that
+  // gives a text's first catalogue position, or -1 when it names none.
+  function positionFinder(names) {
+    const root = { next: new Map(), at: -1 };
+    names.forEach(function (name, n) {
+      if (name === '') return;
+      const i = n >> 1;
+      const key = canonical(name);
+      let node = root;
+      for (let k = 0; k < key.length; k++) {
+        const c = key.charCodeAt(k);
+        let child = node.next.get(c);
+        if (!child) {
+          child = { next: new Map(), at: -1 };
+          node.next.set(c, child);
         }
-        if (node.at < 0) node.at = i;
-      });
+        node = child;
+      }
+      if (node.at < 0) node.at = i;
     });
     const found = new Map();
     return function (text) {
-      if (typeof text !== 'string') return undefined;
-      if (found.has(text)) return found.get(text);
+      if (typeof text !== 'string') return -1;
+      const known = found.get(text);
+      if (known !== undefined) return known;
       const t = canonical(text);
       let best = -1;
       for (let start = 0; start < t.length; start++) {
@@ -782,37 +845,190 @@
           if (node.at >= 0 && (best < 0 || node.at < best)) best = node.at;
         }
       }
-      const p = best < 0 ? undefined : products[best];
-      found.set(text, p);
-      return p;
+      found.set(text, best);
+      return best;
     };
   }
 
-  function estimatedCost() {
-    const match = productMatcher(db.products);
-    let s = 0;
-    for (let i = 0; i < db.sales.length; i++) {
-      const sale = db.sales[i];
-      const p = match(sale.product);
-      if (p) s += Number(p.buy) * (Number(sale.qty) || 1);
-    }
-    return s;
-  }
-
-  function reportFigures() {
-    const revenue = sumOf(db.sales, 'total');
-    const cost = estimatedCost();
-    const expenses = sumOf(db.expenses, 'amount');
+  // The report figures over all records, from the book's sums: the four cards of the reports page.
+  function reportFigures(b) {
+    const revenue = b.revenue;
+    const cost = b.cost;
+    const expenses = b.expenses;
     let inventory = 0;
     db.products.forEach(function (p) { inventory += Number(p.buy) * Number(p.qty); });
     return {
       revenue: revenue,
       cost: cost,
       expenses: expenses,
-      profit: Math.max(0, revenue - cost - expenses), // not-a-number stays not-a-number
+      profit: estimatedProfit(revenue, cost, expenses), // not-a-number stays not-a-number
       inventory: inventory,
       due: customerDue()
     };
+  }
+
+  // The estimated profit by the reports' rule, for any span's sums.
+  function estimatedProfit(revenue, cost, expenses) {
+    return Math.max(0, revenue - cost - expenses);
+  }
+
+  // The sums of one day or one month. Each is a running sum in stored order, by the rule of all
+  // sums: a record that lacks the field (or holds a text that is no number) makes it not-a-number.
+  // The due is the sum of each sale's due as the sales table shows it (saleDue).
+  function emptySums() {
+    return { count: 0, total: 0, paid: 0, due: 0, cost: 0, purchases: 0, expenses: 0 };
+  }
+
+  // The group key of a sale's product text: lowered and in one Unicode form, as the product
+  // search compares texts. Texts that are empty or blank, and values that are no text, name no
+  // product and belong to no group.
+  function sellerKey(text) {
+    if (typeof text !== 'string' || text.trim() === '') return null;
+    let key = sellerKeys.get(text);
+    if (key === undefined) {
+      if (sellerKeys.size >= 100000) sellerKeys.clear(); // texts of records long gone
+      key = canonical(text.toLowerCase());
+      sellerKeys.set(text, key);
+    }
+    return key;
+  }
+
+  // Everything the reports page shows, from one pass over the sales, purchases and expenses:
+  // - revenue, cost and expenses over all records (the figure cards; the cost is the estimate of
+  //   the first catalogue product named in each sale's text, as before);
+  // - the sums of every date that occurs (`days`, by the stored date text), so that the day's
+  //   closing and the thirty days' chart are look-ups;
+  // - the sums of every month that occurs (`months`, by the date's first seven characters);
+  // - the product-text groups (`sellers`): the first text seen, quantity and total, by sellerKey.
+  function reportBook() {
+    const match = productMatcher(db.products);
+    const days = new Map();
+    const months = new Map();
+    // Each date's sums, holding its month's sums as `month` (a month is the date's first seven
+    // characters), so that a record costs one look-up for both.
+    const dayOf = function (date) {
+      let day = days.get(date);
+      if (!day) {
+        const key = typeof date === 'string' ? date.slice(0, 7) : date;
+        let month = months.get(key);
+        if (!month) {
+          month = emptySums();
+          months.set(key, month);
+        }
+        day = emptySums();
+        day.month = month;
+        days.set(date, day);
+      }
+      return day;
+    };
+    // Each distinct product text once: the catalogue product it names and its group.
+    const sellers = new Map();
+    const texts = new Map();
+    const textOf = function (text) {
+      let t = texts.get(text);
+      if (!t) {
+        const key = sellerKey(text);
+        let group = null;
+        if (key !== null) {
+          group = sellers.get(key);
+          if (!group) {
+            group = { text: text, qty: 0, total: 0, order: sellers.size };
+            sellers.set(key, group);
+          }
+        }
+        t = { product: match(text), group: group };
+        texts.set(text, t);
+      }
+      return t;
+    };
+    let revenue = 0;
+    let cost = 0;
+    let expenses = 0;
+    const sales = db.sales;
+    for (let i = 0; i < sales.length; i++) {
+      const s = sales[i];
+      const total = Number(s.total);
+      const paid = Number(s.paid);
+      const due = saleDue(s);
+      const t = textOf(s.product);
+      const saleCost = t.product ? Number(t.product.buy) * (Number(s.qty) || 1) : 0;
+      revenue += total;
+      cost += saleCost;
+      const day = dayOf(s.date);
+      const month = day.month;
+      day.count++;
+      day.total += total;
+      day.paid += paid;
+      day.due += due;
+      month.count++;
+      month.total += total;
+      month.paid += paid;
+      month.due += due;
+      month.cost += saleCost;
+      if (t.group) {
+        t.group.qty += Number(s.qty);
+        t.group.total += total;
+      }
+    }
+    const purchases = db.purchases;
+    for (let i = 0; i < purchases.length; i++) {
+      const r = purchases[i];
+      const total = Number(r.total);
+      const day = dayOf(r.date);
+      day.purchases += total;
+      day.month.purchases += total;
+    }
+    const spent = db.expenses;
+    for (let i = 0; i < spent.length; i++) {
+      const r = spent[i];
+      const amount = Number(r.amount);
+      const day = dayOf(r.date);
+      expenses += amount;
+      day.expenses += amount;
+      day.month.expenses += amount;
+    }
+    return { record: db, revenue: revenue, cost: cost, expenses: expenses, days: days, months: months, sellers: sellers };
+  }
+
+  function bookOf() {
+    if (!book || book.record !== db) book = reportBook();
+    return book;
+  }
+
+  // A day's sums; a day without records has zero everywhere.
+  function daySums(b, day) {
+    return b.days.get(day) || emptySums();
+  }
+
+  // The ten groups with the highest sales totals, highest first. A total that is not-a-number
+  // (a sale without a total) ranks below every number; equal totals keep the order in which
+  // their groups first appear in the stored sales.
+  function bestSellers(b) {
+    const rank = function (g) { return isNaN(g.total) ? -Infinity : g.total; };
+    return Array.from(b.sellers.values()).sort(function (x, y) {
+      return rank(y) - rank(x) || x.order - y.order;
+    }).slice(0, 10);
+  }
+
+  // YYYY-MM-DD of the UTC day `n` days after the date text `date` (n may be negative).
+  function dayAfter(date, n) {
+    const t = Date.parse(date + 'T00:00:00Z') + n * 86400000;
+    return new Date(t).toISOString().slice(0, 10);
+  }
+
+  // The twelve months (YYYY-MM) ending with the month of the date text `date`, newest first.
+  function lastMonths(date) {
+    let y = Number(date.slice(0, 4));
+    let m = Number(date.slice(5, 7));
+    const out = [];
+    for (let i = 0; i < 12; i++) {
+      out.push(String(y).padStart(4, '0') + '-' + String(m).padStart(2, '0'));
+      if (--m === 0) {
+        m = 12;
+        y--;
+      }
+    }
+    return out;
   }
 
   // How much of the origin's room the application's entries take, and the pictures' share of it
@@ -1048,14 +1264,233 @@
   }
 
   function reports() {
-    const f = reportFigures();
+    const b = bookOf();
+    const f = reportFigures(b);
     return pageHead(tr('reports'), bx('বিক্রি, লাভ ও স্টকের সারাংশ', 'Sales, profit and inventory summary')) +
       '<div class="cards">' +
       stat(tr('salesReport'), money(f.revenue)) +
       stat(tr('profit'), money(f.profit)) +
       stat(tr('inventoryValue'), money(f.inventory)) +
       stat(tr('totalDue'), money(f.due)) +
-      '</div>';
+      '</div>' +
+      closingPanel(b) + thirtyDaysPanel(b) +
+      monthsPanel(b) + sellersPanel(b);
+  }
+
+  // The day's closing: a date field and the day's figures. Choosing a day redraws only the
+  // figures and the day named in the heading (chooseClosingDay), so the field keeps focus.
+  function closingPanel(b) {
+    const day = closingDay || today();
+    return '<section class="panel closing" aria-labelledby="closingTitle">' +
+      '<div class="closinghead"><h3 id="closingTitle">' + closingTitle(day) + '</h3>' +
+      '<div class="closingfield"><label for="closingDay">' + esc(tr('closingDay')) + '</label>' +
+      '<input type="date" id="closingDay" value="' + esc(day) + '" required></div></div>' +
+      '<div class="closingbody">' + closingFigures(b, day) + '</div></section>';
+  }
+
+  function closingTitle(day) {
+    return esc(tr('closing')) + ' <span class="closingdate">' + esc(day) + '</span>';
+  }
+
+  // What came in is the amount paid on the day's sales; what went out, its purchases and expenses.
+  function closingFigures(b, day) {
+    const d = daySums(b, day);
+    const figure = function (key, value) {
+      return '<div><dt>' + esc(tr(key)) + '</dt><dd>' + esc(value) + '</dd></div>';
+    };
+    return '<dl class="closingfigures">' +
+      figure('salesCount', countText(d.count)) +
+      figure('salesTotal', money(d.total)) +
+      figure('paidIn', money(d.paid)) +
+      figure('dueGiven', money(d.due)) +
+      figure('purchasesTotal', money(d.purchases)) +
+      figure('expensesTotal', money(d.expenses)) +
+      figure('closingNet', money(d.paid - d.purchases - d.expenses)) +
+      '</dl><p class="closingnote">' + esc(tr('closingNote')) + '</p>';
+  }
+
+  // The chart's frame in user units (the drawing scales to the panel's width) and its plot area.
+  const CHART = { width: 720, height: 240, left: 48, right: 8, top: 12, bottom: 30 };
+
+  // Axis ticks for the range lo..hi (lo <= 0 <= hi): about four steps of 1, 2 or 5 times a power
+  // of ten, the range widened to whole steps.
+  function axisTicks(lo, hi) {
+    if (hi - lo <= 0) hi = lo + 100;
+    const rough = (hi - lo) / 4;
+    const power = Math.pow(10, Math.floor(Math.log10(rough)));
+    const step = [1, 2, 5, 10].find(function (m) { return m * power >= rough; }) * power;
+    const from = Math.floor(lo / step);
+    const to = Math.ceil(hi / step);
+    const ticks = [];
+    for (let k = from; k <= to; k++) ticks.push(Number((k * step).toPrecision(12)));
+    return ticks;
+  }
+
+  // A finite number as it is drawn; not-a-number (a sum over a record without the field) draws
+  // as zero, as the money format shows it.
+  function drawn(v) {
+    return isFinite(v) ? v : 0;
+  }
+
+  // Thirty days ending today as a bar chart of inline SVG: per day, the paid part and the due part
+  // of the sales total, stacked from zero (a negative part, such as the due of an overpaid sale,
+  // stacks below zero), on an amount axis and a day axis in the interface's digits. For
+  // assistive technology the chart is named by a summary, and a table beside it, shown only to
+  // assistive technology, holds the same figures.
+  function thirtyDaysPanel(b) {
+    const last = today();
+    const days = [];
+    for (let i = 29; i >= 0; i--) {
+      const date = dayAfter(last, -i);
+      const d = daySums(b, date);
+      days.push({ date: date, total: d.total, paid: d.paid, due: d.due, count: d.count });
+    }
+    return '<section class="panel thirty" aria-labelledby="thirtyTitle">' +
+      '<h3 id="thirtyTitle">' + esc(tr('thirtyDays')) + '</h3>' +
+      '<figure class="chartbox">' + dayChart(days) +
+      '<figcaption><span class="legend"><i class="swatch paid"></i>' + esc(tr('paid')) + '</span>' +
+      '<span class="legend"><i class="swatch due"></i>' + esc(tr('due')) + '</span>' +
+      '<span id="thirtySummary" class="chartsummary">' + esc(chartSummary(days)) + '</span></figcaption>' +
+      '</figure>' + dayTable(days) + '</section>';
+  }
+
+  function dayChart(days) {
+    const c = CHART;
+    let lo = 0;
+    let hi = 0;
+    const stacks = days.map(function (d) {
+      let up = 0;
+      let down = 0;
+      return [['paid', drawn(d.paid)], ['due', drawn(d.due)]].map(function (part) {
+        const v = part[1];
+        const from = v >= 0 ? up : down;
+        const to = from + v;
+        if (v >= 0) up = to; else down = to;
+        lo = Math.min(lo, to);
+        hi = Math.max(hi, to);
+        return { part: part[0], from: from, to: to, value: v };
+      });
+    });
+    const ticks = axisTicks(lo, hi);
+    const labels = ticks.map(countText);
+    const min = ticks[0];
+    const max = ticks[ticks.length - 1];
+    // The amount axis is as wide as its longest label needs (about 8.5 units a character).
+    const left = Math.max(c.left, 14 + Math.ceil(8.5 * Math.max.apply(null, labels.map(function (l) { return l.length; }))));
+    const plotBottom = c.height - c.bottom;
+    const plotWidth = c.width - left - c.right;
+    const y = function (v) { return plotBottom - ((v - min) / (max - min)) * (plotBottom - c.top); };
+    const f = function (v) { return v.toFixed(2); };
+    let out = '<svg class="chart" viewBox="0 0 ' + c.width + ' ' + c.height + '" role="img" ' +
+      'aria-labelledby="thirtyTitle thirtySummary" focusable="false">';
+    out += '<g class="axis amounts">';
+    ticks.forEach(function (t, i) {
+      out += '<line class="grid' + (t === 0 ? ' zero' : '') + '" x1="' + left + '" x2="' + (c.width - c.right) +
+        '" y1="' + f(y(t)) + '" y2="' + f(y(t)) + '"></line>' +
+        '<text x="' + (left - 6) + '" y="' + f(y(t)) + '">' + esc(labels[i]) + '</text>';
+    });
+    out += '</g>';
+    const band = plotWidth / days.length;
+    out += '<g class="axis days">';
+    days.forEach(function (d, i) {
+      out += '<text x="' + f(left + (i + 0.5) * band) + '" y="' + (plotBottom + 18) + '">' +
+        esc(countText(Number(d.date.slice(8, 10)))) + '</text>';
+    });
+    out += '</g><g class="bars">';
+    days.forEach(function (d, i) {
+      const x = f(left + i * band + band * 0.15);
+      const w = f(band * 0.7);
+      out += '<g data-day="' + d.date + '">';
+      stacks[i].forEach(function (s) {
+        const top = y(Math.max(s.from, s.to));
+        const height = Math.abs(y(s.from) - y(s.to));
+        out += '<rect class="' + s.part + '" x="' + x + '" width="' + w + '" y="' + f(top) + '" height="' + f(height) + '">' +
+          '<title>' + esc(d.date + ' \u2022 ' + tr(s.part) + ': ' + money(s.value)) + '</title></rect>';
+      });
+      out += '</g>';
+    });
+    return out + '</g></svg>';
+  }
+
+  // The thirty days in words: the span, its sums and its best day.
+  function chartSummary(days) {
+    let total = 0;
+    let paid = 0;
+    let due = 0;
+    let best = null;
+    days.forEach(function (d) {
+      total += d.total;
+      paid += d.paid;
+      due += d.due;
+      if (d.count && (!best || drawn(d.total) > drawn(best.total))) best = d;
+    });
+    const from = days[0].date;
+    const to = days[days.length - 1].date;
+    if (!best) return bx(from + ' থেকে ' + to + ': কোনো বিক্রি নেই।', from + ' to ' + to + ': no sales.');
+    return bx(
+      from + ' থেকে ' + to + ': বিক্রি ' + money(total) + ', পরিশোধ ' + money(paid) + ', বাকি ' + money(due) +
+        '। সবচেয়ে বেশি বিক্রি ' + best.date + ' তারিখে, ' + money(best.total) + '।',
+      from + ' to ' + to + ': sales ' + money(total) + ', paid ' + money(paid) + ', due ' + money(due) +
+        '. Highest day ' + best.date + ', ' + money(best.total) + '.');
+  }
+
+  // The chart's figures as a table, for assistive technology only (it is hidden on screen and paper).
+  function dayTable(days) {
+    const rows = days.map(function (d) {
+      return '<tr><td>' + esc(d.date) + '</td><td>' + esc(money(d.total)) + '</td><td>' + esc(money(d.paid)) +
+        '</td><td>' + esc(money(d.due)) + '</td></tr>';
+    }).join('');
+    return '<table class="onlyread"><caption>' + esc(tr('thirtyDays')) + '</caption><thead><tr><th>' + esc(tr('date')) +
+      '</th><th>' + esc(tr('total')) + '</th><th>' + esc(tr('paid')) + '</th><th>' + esc(tr('due')) +
+      '</th></tr></thead><tbody>' + rows + '</tbody></table>';
+  }
+
+  const MONTH_NAMES = {
+    bn: new Intl.DateTimeFormat('bn-BD', { month: 'long', year: 'numeric', timeZone: 'UTC' }),
+    en: new Intl.DateTimeFormat('en-US', { month: 'long', year: 'numeric', timeZone: 'UTC' })
+  };
+
+  // The month of a YYYY-MM text by name, in the interface language.
+  function monthName(month) {
+    return MONTH_NAMES[lang === 'en' ? 'en' : 'bn'].format(new Date(month + '-15T00:00:00Z'));
+  }
+
+  // Twelve months ending with this one, newest first; each month's estimated profit is the
+  // reports' rule applied to that month's sales and expenses.
+  function monthsPanel(b) {
+    const rows = lastMonths(today()).map(function (m) {
+      const s = b.months.get(m) || emptySums();
+      return { month: m, total: s.total, paid: s.paid, due: s.due, purchases: s.purchases, expenses: s.expenses,
+        profit: estimatedProfit(s.total, s.cost, s.expenses) };
+    });
+    const amount = function (key) {
+      return function (r) { return esc(money(r[key])); };
+    };
+    const cols = [
+      column('month', tr('month'), function (r) { return '<span data-month="' + r.month + '">' + esc(monthName(r.month)) + '</span>'; }),
+      column('sales', tr('monthSales'), amount('total')),
+      column('paid', tr('paid'), amount('paid')),
+      column('due', tr('due'), amount('due')),
+      column('purchases', tr('purchase'), amount('purchases')),
+      column('expenses', tr('expenses'), amount('expenses')),
+      column('profit', tr('profit'), amount('profit'))
+    ];
+    return '<section class="panel months" aria-labelledby="monthsTitle"><h3 id="monthsTitle">' + esc(tr('twelveMonths')) + '</h3>' +
+      tableMarkup('months-table', cols, rows) + '</section>';
+  }
+
+  // The ten product texts that sold the most, grouped as the product search compares texts.
+  function sellersPanel(b) {
+    const top = bestSellers(b);
+    const cols = [
+      column('rank', '#', function (g) { return esc(countText(top.indexOf(g) + 1)); }),
+      column('product', tr('product'), function (g) { return esc(g.text); }),
+      column('qty', tr('qty'), function (g) { return esc(countText(drawn(g.qty))); }),
+      column('total', tr('total'), function (g) { return esc(money(g.total)); })
+    ];
+    return '<section class="panel sellers" aria-labelledby="sellersTitle"><h3 id="sellersTitle">' + esc(tr('bestSellers')) + '</h3>' +
+      (top.length ? tableMarkup('sellers-table', cols, top) : '<div class="notice">' + esc(tr('noSales')) + '</div>') +
+      '</section>';
   }
 
   function products() {
@@ -1189,7 +1624,7 @@
     products: ['products'], stock: ['products'], expiry: ['products'],
     purchase: ['purchases'], sales: ['sales'], customers: ['customers'], suppliers: ['suppliers'],
     dues: ['customers', 'suppliers'], expenses: ['expenses'],
-    reports: ['products', 'sales', 'expenses', 'customers'],
+    reports: ['products', 'sales', 'purchases', 'expenses', 'customers'],
     backup: [], settings: []
   };
 
@@ -1215,6 +1650,7 @@
 
   function render() {
     catalogue = null;
+    book = null;
     $('main').innerHTML = builders[page]();
   }
 
@@ -1300,6 +1736,7 @@
       const focused = b === document.activeElement;
       const drawer = $('menuBtn').offsetParent !== null;
       page = b.getAttribute('data-page');
+      closingDay = null;
       renderNav();
       render();
       $('sidebar').classList.remove('show');
@@ -1330,6 +1767,7 @@
     main.addEventListener('change', function (e) {
       if (e.target.id === 'catFilter') filterProducts();
       else if (e.target.id === 'restoreFile') restoreBackup(e);
+      else if (e.target.id === 'closingDay') chooseClosingDay(e.target);
     });
 
     const root = $('modalRoot');
@@ -1437,6 +1875,16 @@
     if (el.tagName !== 'SELECT') return el.defaultValue;
     const marked = Array.prototype.find.call(el.options, function (o) { return o.defaultSelected; });
     return marked ? marked.value : el.options.length ? el.options[0].value : '';
+  }
+
+  // A day chosen for the closing: only the closing's figures and the day in its heading are drawn
+  // again, from the book's sums.
+  function chooseClosingDay(input) {
+    if (!/^\d{4}-\d{2}-\d{2}$/.test(input.value)) return; // a day half typed or emptied: the shown day stays
+    closingDay = input.value;
+    const day = closingDay;
+    $('closingTitle').innerHTML = closingTitle(day);
+    $('main').querySelector('.closingbody').innerHTML = closingFigures(bookOf(), day);
   }
 
   // One dialog at a time, modal, named by its heading (which its builder gives the id
