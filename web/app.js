@@ -920,14 +920,14 @@
       'Whether the browser may clear the shop\'s data on its own is unknown. Download backups regularly.');
   }
 
-  // One button per list; each downloads that list as CSV (exportList).
+  // One button per list; each downloads that list as CSV (exportList). Below, the workbook of every list.
   function exportPanel() {
     const buttons = LISTS.map(function (k) {
       return '<button class="ghost" data-export="' + k + '">' + esc(tr(CSV[k].label)) + '</button>';
     }).join('');
     return '<div class="panel exportpanel"><h3>' + esc(tr('exportLists')) + '</h3>' +
-      '<div class="toolbar">' + buttons + '</div><div class="notice">' + esc(tr('exportNote')) + '</div>' +
-      '<h3>' + esc(tr('workbook')) + '</h3><div class="toolbar"><button class="primary" data-workbook>' +
+      '<div class="toolbar">' + buttons + '</div><div class="notice">' + esc(tr('exportNote')) + '</div></div>' +
+      '<div class="panel exportpanel"><h3>' + esc(tr('workbook')) + '</h3><div class="toolbar"><button class="primary" data-workbook>' +
       esc(tr('downloadWorkbook')) + '</button></div><div class="notice">' + esc(tr('workbookNote')) + '</div></div>';
   }
 

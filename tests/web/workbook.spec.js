@@ -225,10 +225,8 @@ test.describe('a large shop', () => {
     const book = await read((await exportWorkbook(page)).bytes);
     const rows = cells(book.getWorksheet('Sales - POS'));
     expect(rows).toHaveLength(20001);
-    rows.slice(1).forEach((row, i) => {
-      const s = sales[i];
-      expect(row.map((c) => c && c[0])).toEqual([s.id, s.date, s.customer, s.product, s.qty, s.total, s.paid, s.total - s.paid]);
-    });
+    expect(rows.slice(1).map((row) => row.map((c) => c && c[0])))
+      .toEqual(sales.map((s) => [s.id, s.date, s.customer, s.product, s.qty, s.total, s.paid, s.total - s.paid]));
     expect(rows[20000].map((c) => c[1])).toEqual(['text', 'text', 'text', 'text', 'number', 'number', 'number', 'number']);
   });
 });
