@@ -42,7 +42,7 @@ test.describe('offline cache', () => {
     }
   });
 
-  test('holds exactly the twenty listed paths, index.html as reached through the redirect', async ({ page }) => {
+  test('holds exactly the twenty-one listed paths, index.html as reached through the redirect', async ({ page }) => {
     await openApp(page);
     await page.evaluate(() => navigator.serviceWorker.ready);
     const entries = await page.evaluate(async (name) => {
