@@ -14,6 +14,7 @@ debs=(
   fonts-noto-core
   xdg-utils
   librsvg2-bin imagemagick
+  libreoffice-calc-nogui
   nsis
   nodejs
 )

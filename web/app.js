@@ -156,7 +156,11 @@
     month: ['মাস', 'Month'],
     monthSales: ['বিক্রি', 'Sales'],
     bestSellers: ['সবচেয়ে বেশি বিক্রি হওয়া ১০টি পণ্য', 'The ten best sellers'],
-    noSales: ['এখনও কোনো বিক্রি নেই', 'No sales yet']
+    noSales: ['এখনও কোনো বিক্রি নেই', 'No sales yet'],
+    // The workbook export on the backup page.
+    workbook: ['এক্সেল ওয়ার্কবুক (.xlsx)', 'Excel workbook (.xlsx)'],
+    downloadWorkbook: ['সব তালিকা ওয়ার্কবুকে ডাউনলোড', 'Download all lists as a workbook'],
+    workbookNote: ['প্রতিটি তালিকা ওয়ার্কবুকের আলাদা শিটে থাকে। মোবাইল নম্বর, কোড ও লেখা ঠিক যেমন লেখা হয়েছে তেমনই থাকে।', 'Each list is a sheet of one workbook. Phone numbers, codes and texts stay exactly as typed.']
   };
 
   // Category key -> [Bengali label, English label], in the order of every category list.
@@ -288,6 +292,10 @@
   // The best sellers' group key of each product text met so far (sellerKey): a text always gives
   // the same key, and normalising thousands of texts on every draw of the reports page is slow.
   const sellerKeys = new Map();
+
+  // The name of the file that holds the records the last restore in this page replaced (downloaded
+  // just before it), for the backup page to name; null before any restore.
+  let undoFile = null;
 
   // ---- Storage -----------------------------------------------------------------------------
 
@@ -1558,7 +1566,16 @@
       '<input type="file" id="restoreFile" accept="application/json"></label>' +
       '</div><div class="notice">' +
       esc(bx('ব্যাকআপ ফাইল আপনার কম্পিউটারে ডাউনলোড হবে।', 'Backup file downloads to your computer.')) +
-      '</div>' + storagePanel() + '</div>' + exportPanel();
+      '</div>' + undoNotice() + storagePanel() + '</div>' + exportPanel();
+  }
+
+  // After a restore: which downloaded file holds the records it replaced, and how to get them back.
+  function undoNotice() {
+    if (!undoFile) return '';
+    return '<div class="notice undonotice" role="status">' + esc(bx(
+      'রিস্টোরের আগের তথ্য "' + undoFile + '" ফাইলে ডাউনলোড হয়েছে। ওই ফাইলটি রিস্টোর করলে এই রিস্টোর বাতিল হবে।',
+      'The records this restore replaced were downloaded as "' + undoFile + '". Restoring that file undoes the restore.')) +
+      '</div>';
   }
 
   // How full the browser's storage is, as an amount and a bar, with the pictures' share; and
@@ -1590,13 +1607,15 @@
       'Whether the browser may clear the shop\'s data on its own is unknown. Download backups regularly.');
   }
 
-  // One button per list; each downloads that list as CSV (exportList).
+  // One button per list; each downloads that list as CSV (exportList). Below, the workbook of every list.
   function exportPanel() {
     const buttons = LISTS.map(function (k) {
       return '<button class="ghost" data-export="' + k + '">' + esc(tr(CSV[k].label)) + '</button>';
     }).join('');
     return '<div class="panel exportpanel"><h3>' + esc(tr('exportLists')) + '</h3>' +
-      '<div class="toolbar">' + buttons + '</div><div class="notice">' + esc(tr('exportNote')) + '</div></div>';
+      '<div class="toolbar">' + buttons + '</div><div class="notice">' + esc(tr('exportNote')) + '</div></div>' +
+      '<div class="panel exportpanel"><h3>' + esc(tr('workbook')) + '</h3><div class="toolbar"><button class="primary" data-workbook>' +
+      esc(tr('downloadWorkbook')) + '</button></div><div class="notice">' + esc(tr('workbookNote')) + '</div></div>';
   }
 
   function settings() {
@@ -1758,6 +1777,7 @@
       } else if ((el = t.closest('.delp'))) deleteProduct(el.getAttribute('data-id'));
       else if (t.closest('#backupBtn, [data-backup]')) downloadBackup();
       else if ((el = t.closest('[data-export]'))) exportList(el.getAttribute('data-export'));
+      else if (t.closest('[data-workbook]')) exportWorkbook();
       else if (t.closest('[data-print]')) window.print();
       else if (t.closest('#saveSettings')) saveSettings();
     });
@@ -1790,6 +1810,24 @@
       if (!BENGALI_DIGIT.test(text)) return;
       e.preventDefault();
       document.execCommand('insertText', false, westernDigits(text));
+    });
+    // An input method's composition cannot be cancelled: the field drops the Bengali digits it
+    // commits and keeps only what it accepts (the text of the composition's last input). When the
+    // composition ends, that remainder is taken back and the whole text entered in ASCII digits
+    // at the caret, as if typed.
+    let composedText = '';
+    root.addEventListener('input', function (e) {
+      if (e.target.type === 'number' && e.inputType === 'insertCompositionText') composedText = e.data || '';
+    });
+    root.addEventListener('compositionend', function (e) {
+      const left = composedText;
+      composedText = '';
+      const text = e.data || '';
+      if (e.target.type !== 'number' || !BENGALI_DIGIT.test(text)) return;
+      const digits = westernDigits(text);
+      if (left === digits) return;
+      for (let i = 0; i < left.length; i++) document.execCommand('delete');
+      document.execCommand('insertText', false, digits);
     });
 
     // Another window of the application changed the stored data or a preference: follow it. The
@@ -2346,6 +2384,178 @@
     saveFile('Vantri-Grocery-' + CSV[key].file + '-' + today() + '.csv', 'text/csv;charset=utf-8', csvText(key));
   }
 
+  // ---- Workbook export ---------------------------------------------------------------------
+
+  // Every list in one Excel workbook (Office Open XML), a sheet per list with the CSV files'
+  // headings and values: texts are text cells (kept exactly as typed: no apostrophe before a
+  // formula-like text, leading zeros and plus signs kept), numbers are numbers. The zip container
+  // comes from the vendored fflate library, loaded on the first export.
+
+  const XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+  const XML_HEAD = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n';
+  const SHEET_NS = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
+  const REL_NS = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
+  const PACKAGE_REL_NS = 'http://schemas.openxmlformats.org/package/2006/relationships';
+  // Column widths in characters: what the longest value needs, within bounds.
+  const MIN_WIDTH = 6;
+  const MAX_WIDTH = 60;
+
+  // Characters that XML 1.0 cannot carry (controls, a carriage return that parsers would turn into
+  // a line feed, unpaired surrogates, U+FFFE/U+FFFF), and an underscore that would read as such an
+  // escape, are written as the format's _xHHHH_ escapes.
+  const XML_UNSAFE = /[\u0000-\u0008\u000B-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]|_(?=x[0-9A-Fa-f]{4}_)/g;
+  const XML_SPECIAL = /[&<>]/g;
+  const XML_ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;' };
+
+  function hex4(c) {
+    return '_x' + ('000' + c.toString(16).toUpperCase()).slice(-4) + '_';
+  }
+
+  function xmlText(s) {
+    return s.replace(XML_UNSAFE, function (c) { return hex4(c.charCodeAt(0)); }).replace(XML_SPECIAL, function (c) { return XML_ENTITIES[c]; });
+  }
+
+  // A1-style column letters of the zero-based column `i`.
+  function columnName(i) {
+    let name = '';
+    for (let n = i + 1; n > 0; n = Math.floor((n - 1) / 26)) name = String.fromCharCode(65 + (n - 1) % 26) + name;
+    return name;
+  }
+
+  // Sheet names may not hold \ / ? * [ ] : and hold at most 31 characters.
+  function sheetName(key) {
+    return tr(CSV[key].label).replace(/[\\/?*[\]:]/g, '-').slice(0, 31);
+  }
+
+  // The workbook's parts by path, as texts. Texts go to one shared table, each text once.
+  function workbookParts() {
+    const strings = [];
+    const index = new Map();
+    let references = 0;
+    const textCell = function (ref, s) {
+      references++;
+      let at = index.get(s);
+      if (at === undefined) {
+        at = strings.length;
+        strings.push(s);
+        index.set(s, at);
+      }
+      return '<c r="' + ref + '" t="s"><v>' + at + '</v></c>';
+    };
+    const parts = {};
+    LISTS.forEach(function (key, n) {
+      const cols = CSV[key].cols;
+      const rows = db[key];
+      const widths = cols.map(function (c) { return tr(c[0]).length; });
+      const names = cols.map(function (c, j) { return columnName(j); });
+      const lines = new Array(rows.length + 1);
+      lines[0] = '<row r="1">' + cols.map(function (c, j) {
+        return textCell(names[j] + '1', tr(c[0])).replace('<c ', '<c s="1" ');
+      }).join('') + '</row>';
+      for (let i = 0; i < rows.length; i++) {
+        const r = Object(rows[i]); // a stray plain value gives an empty row, as in the CSV file
+        const at = String(i + 2);
+        let line = '<row r="' + at + '">';
+        for (let j = 0; j < cols.length; j++) {
+          const v = cols[j][1](r);
+          if (v == null || v === '') continue;
+          let shown;
+          if (typeof v === 'number' && isFinite(v)) {
+            shown = String(v);
+            line += '<c r="' + names[j] + at + '"><v>' + shown + '</v></c>';
+          } else {
+            shown = typeof v === 'object' ? JSON.stringify(v) : String(v);
+            line += textCell(names[j] + at, shown);
+          }
+          if (shown.length > widths[j]) widths[j] = shown.length;
+        }
+        lines[i + 1] = line + '</row>';
+      }
+      parts['xl/worksheets/sheet' + (n + 1) + '.xml'] = XML_HEAD + '<worksheet xmlns="' + SHEET_NS + '">' +
+        '<sheetViews><sheetView workbookViewId="0"' + (n ? '' : ' tabSelected="1"') + '>' +
+        '<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/></sheetView></sheetViews>' +
+        '<cols>' + widths.map(function (w, j) {
+          return '<col min="' + (j + 1) + '" max="' + (j + 1) + '" width="' +
+            Math.min(MAX_WIDTH, Math.max(MIN_WIDTH, w + 2)) + '" customWidth="1"/>';
+        }).join('') + '</cols>' +
+        '<sheetData>' + lines.join('') + '</sheetData></worksheet>';
+    });
+    parts['xl/sharedStrings.xml'] = XML_HEAD + '<sst xmlns="' + SHEET_NS + '" count="' + references +
+      '" uniqueCount="' + strings.length + '">' + strings.map(function (s) {
+        return '<si><t xml:space="preserve">' + xmlText(s) + '</t></si>';
+      }).join('') + '</sst>';
+    parts['xl/workbook.xml'] = XML_HEAD + '<workbook xmlns="' + SHEET_NS + '" xmlns:r="' + REL_NS + '"><sheets>' +
+      LISTS.map(function (key, n) {
+        return '<sheet name="' + esc(sheetName(key)) + '" sheetId="' + (n + 1) + '" r:id="rId' + (n + 1) + '"/>';
+      }).join('') + '</sheets></workbook>';
+    parts['xl/styles.xml'] = XML_HEAD + '<styleSheet xmlns="' + SHEET_NS + '">' +
+      '<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font><font><b/><sz val="11"/><name val="Calibri"/></font></fonts>' +
+      '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>' +
+      '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>' +
+      '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>' +
+      '<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>' +
+      '<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/></cellXfs>' +
+      '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles></styleSheet>';
+    parts['xl/_rels/workbook.xml.rels'] = XML_HEAD + '<Relationships xmlns="' + PACKAGE_REL_NS + '">' +
+      LISTS.map(function (key, n) {
+        return '<Relationship Id="rId' + (n + 1) + '" Type="' + REL_NS + '/worksheet" Target="worksheets/sheet' + (n + 1) + '.xml"/>';
+      }).join('') +
+      '<Relationship Id="rId' + (LISTS.length + 1) + '" Type="' + REL_NS + '/styles" Target="styles.xml"/>' +
+      '<Relationship Id="rId' + (LISTS.length + 2) + '" Type="' + REL_NS + '/sharedStrings" Target="sharedStrings.xml"/>' +
+      '</Relationships>';
+    parts['_rels/.rels'] = XML_HEAD + '<Relationships xmlns="' + PACKAGE_REL_NS + '">' +
+      '<Relationship Id="rId1" Type="' + REL_NS + '/officeDocument" Target="xl/workbook.xml"/></Relationships>';
+    const ml = 'application/vnd.openxmlformats-officedocument.spreadsheetml.';
+    parts['[Content_Types].xml'] = XML_HEAD + '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+      '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
+      '<Default Extension="xml" ContentType="application/xml"/>' +
+      '<Override PartName="/xl/workbook.xml" ContentType="' + ml + 'sheet.main+xml"/>' +
+      LISTS.map(function (key, n) {
+        return '<Override PartName="/xl/worksheets/sheet' + (n + 1) + '.xml" ContentType="' + ml + 'worksheet+xml"/>';
+      }).join('') +
+      '<Override PartName="/xl/styles.xml" ContentType="' + ml + 'styles+xml"/>' +
+      '<Override PartName="/xl/sharedStrings.xml" ContentType="' + ml + 'sharedStrings+xml"/></Types>';
+    return parts;
+  }
+
+  // The zip library, loaded once by a script element and then taken out of the global scope.
+  let zipLibrary = null;
+
+  function loadZip() {
+    if (!zipLibrary) {
+      zipLibrary = new Promise(function (resolve, reject) {
+        const script = document.createElement('script');
+        script.src = 'vendor/fflate.js';
+        script.onload = function () {
+          const lib = self.fflate;
+          delete self.fflate;
+          script.remove();
+          if (lib && lib.zipSync) resolve(lib);
+          else reject(new Error('no zip library'));
+        };
+        script.onerror = function () { reject(new Error('the zip library did not load')); };
+        document.head.appendChild(script);
+      });
+      zipLibrary.catch(function () { zipLibrary = null; }); // a later export tries again
+    }
+    return zipLibrary;
+  }
+
+  // Named like the CSV files: the UTC date. The values are read when the button is pressed.
+  function exportWorkbook() {
+    const parts = workbookParts();
+    const name = 'Vantri-Grocery-Workbook-' + today() + '.xlsx';
+    return loadZip().then(function (zip) {
+      const encoder = new TextEncoder();
+      const files = {};
+      Object.keys(parts).forEach(function (path) { files[path] = encoder.encode(parts[path]); });
+      saveFile(name, XLSX_TYPE, zip.zipSync(files, { level: 6 }));
+    }).catch(function () {
+      alert(bx('ওয়ার্কবুক তৈরি করা গেল না। আবার চেষ্টা করুন, অথবা CSV ফাইলগুলো ব্যবহার করুন।',
+        'The workbook could not be made. Try again, or use the CSV files.'));
+    });
+  }
+
   // The value of a backup file as business data. A backup holds all six lists, each a list of
   // records, and settings that are a record when present; anything else throws, so that a file
   // that merely parses as JSON can never replace the shop's data. Missing settings are filled
@@ -2388,20 +2598,37 @@
     reader.readAsText(file, 'UTF-8');
   }
 
-  // Replaces the whole record with the file's, as one step.
+  // Replaces the whole record with the file's, as one step. Just before, the record about to be
+  // replaced (the newest stored one) is downloaded as a backup of its own, so that restoring that
+  // file undoes the restore; a restore whose safety copy cannot be handed to the browser is not made.
   function applyBackup(text) {
-    return commit(function () {
+    let safety = null;
+    return commit(function (current) {
       const record = restoredRecord(JSON.parse(text));
       checkDrawable(record);
+      safety = 'Vantri-Grocery-Backup-before-restore-' + new Date().toISOString().slice(0, 19).replace(/:/g, '-') + 'Z.json';
+      try {
+        saveFile(safety, 'application/json', JSON.stringify(current, null, 2));
+      } catch (e) {
+        throw UNDO_REFUSED;
+      }
       return { all: true, record: record };
     }).then(function (saved) {
+      if (saved) undoFile = safety;
       // A refused write has been reported; the page is drawn again for a fresh file input.
       redraw(saved || { all: true });
       if (saved) alert('Backup restored');
-    }, function () {
-      refuseBackup();
+    }, function (e) {
+      if (e === UNDO_REFUSED) {
+        redraw({ all: true });
+        alert(bx('ব্যাকআপ রিস্টোর হয়নি: বর্তমান তথ্যের নিরাপত্তা কপি ডাউনলোড করা গেল না, তাই রিস্টোর ফেরানো যেত না। কিছুই বদলায়নি।',
+          'Backup not restored: the current records could not be downloaded first, so the restore could not be undone. Nothing was changed.'));
+      } else refuseBackup();
     });
   }
+
+  // Thrown out of a restore when the safety copy of the records it would replace cannot be downloaded.
+  const UNDO_REFUSED = new Error('the records about to be replaced could not be downloaded');
 
   // Draws again (a fresh file input, so the same file can be chosen again) and reports.
   function refuseBackup() {

@@ -11,6 +11,7 @@ const FILES = [
   'app.js',
   'config.js',
   'manifest.json',
+  'vendor/fflate.js',
   'assets/icon.svg',
   'assets/rice.svg',
   'assets/lentil.svg',

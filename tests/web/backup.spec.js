@@ -3,7 +3,7 @@ const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('@playwright/test');
 const {
-  HOSTILE, openApp, readDB, readStorage, fixClock, product, goTo, tableRows, statCards, pwned, answerDialogs,
+  HOSTILE, openApp, readDB, readStorage, fixClock, product, goTo, tableRows, statCards, pwned, answerDialogs, addRecord,
 } = require('./helpers');
 
 const NOON = '2026-06-01T10:00:00Z';
@@ -173,6 +173,8 @@ test.describe('restore', () => {
     ];
     await goTo(page, 'backup');
     const dialogs = answerDialogs(page);
+    const downloads = [];
+    page.on('download', (d) => downloads.push(d.suggestedFilename()));
     for (const [name, text] of refused) {
       await test.step(name, async () => {
         const count = dialogs.messages.length;
@@ -189,6 +191,7 @@ test.describe('restore', () => {
     await expect(page.locator('#productTable tbody tr b')).toHaveText(['Atop Rice', 'Yogurt']);
     await goTo(page, 'settings');
     await expect(page.locator('#setShop')).toHaveValue('আমার দোকান');
+    expect(downloads).toEqual([]); // no copy of the records that were never replaced
   });
 
   test('a backup without settings gets the sample\'s at once, as the next start would; other members are kept', async ({ page }) => {
@@ -259,6 +262,97 @@ test.describe('restore', () => {
     expect(await readStorage(page)).toEqual(before);
     await goTo(page, 'products');
     await expect(page.locator('#productTable tbody tr b')).toHaveText(['Atop Rice', 'Yogurt']);
+  });
+});
+
+test.describe('a restore can be undone', () => {
+  test.beforeEach(async ({ page }) => {
+    await fixClock(page, NOON);
+  });
+
+  /** Restores `text` and returns the download that the restore started. */
+  async function restoreWithCopy(page, name, text) {
+    const [file] = await Promise.all([page.waitForEvent('download'), restore(page, name, text)]);
+    return { name: file.suggestedFilename(), text: fs.readFileSync(await file.path(), 'utf8') };
+  }
+
+  test('the replaced records download first; the page names the file; restoring it brings the shop back', async ({ page }) => {
+    const dialogs = answerDialogs(page);
+    await openApp(page, { lang: 'en', db: shopData() });
+    await goTo(page, 'backup');
+    const older = await download(page);
+    // A sale recorded after the backup, then the older file restored by mistake.
+    await goTo(page, 'sales');
+    await addRecord(page, { customer: 'নতুন', product: 'চাল', qty: '3', total: '240', paid: '240' });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    const withSale = await readDB(page);
+    expect(withSale.sales).toHaveLength(2);
+    await goTo(page, 'backup');
+    await expect(page.locator('#main .undonotice')).toHaveCount(0);
+
+    const copy = await restoreWithCopy(page, older.name, older.text);
+    await expect.poll(() => dialogs.messages).toEqual(['Backup restored']);
+    expect(copy.name).toBe('Vantri-Grocery-Backup-before-restore-2026-06-01T10-00-00Z.json');
+    // The copy is the replaced record, member for member, written as a backup is.
+    const replaced = JSON.parse(copy.text);
+    expect(Object.keys(replaced)).toEqual(Object.keys(withSale));
+    for (const member of Object.keys(withSale)) expect(replaced[member], member).toEqual(withSale[member]);
+    expect(copy.text).toBe(JSON.stringify(withSale, null, 2));
+    // Storage holds the restored record and no copy of the old one.
+    expect(await readDB(page)).toEqual(JSON.parse(older.text));
+    expect(Object.keys(await readStorage(page)).sort()).toEqual(
+      ['vantri_grocery_db_v1', 'vantri_grocery_lang', 'vantri_grocery_last_backup', 'vantri_grocery_last_change']);
+    expect(JSON.stringify(await readStorage(page))).not.toContain('নতুন');
+
+    await expect(page.locator('#main .undonotice')).toHaveText(
+      `The records this restore replaced were downloaded as "${copy.name}". Restoring that file undoes the restore.`);
+    await page.getByRole('button', { name: 'বাংলা' }).click();
+    await expect(page.locator('#main .undonotice')).toHaveText(
+      `রিস্টোরের আগের তথ্য "${copy.name}" ফাইলে ডাউনলোড হয়েছে। ওই ফাইলটি রিস্টোর করলে এই রিস্টোর বাতিল হবে।`);
+
+    // Restoring the copy undoes the restore: the sale is back, on screen too.
+    await page.clock.runFor(2000);
+    const second = await restoreWithCopy(page, copy.name, copy.text);
+    await expect.poll(() => dialogs.messages).toEqual(['Backup restored', 'Backup restored']);
+    expect(await readDB(page)).toEqual(withSale);
+    expect(JSON.parse(second.text)).toEqual(JSON.parse(older.text));
+    expect(second.name).toBe('Vantri-Grocery-Backup-before-restore-2026-06-01T10-00-02Z.json');
+    await expect(page.locator('#main .undonotice')).toContainText(second.name);
+    await goTo(page, 'sales');
+    await expect(page.locator('#main table tbody tr')).toHaveCount(2);
+  });
+
+  test('when the copy cannot be downloaded, nothing is restored and the message says why', async ({ page }) => {
+    // The browser refuses the first file handed to it as a download.
+    await page.addInitScript(() => {
+      const create = URL.createObjectURL.bind(URL);
+      let refusals = 1;
+      URL.createObjectURL = (blob) => {
+        if (refusals-- > 0) throw new Error('refused');
+        return create(blob);
+      };
+    });
+    const dialogs = answerDialogs(page);
+    const data = shopData();
+    await openApp(page, { lang: 'en', db: data });
+    const before = await readStorage(page);
+    await goTo(page, 'backup');
+    const incoming = { ...data, sales: [] };
+    await restore(page, 'older.json', JSON.stringify(incoming));
+    await expect.poll(() => dialogs.messages).toEqual([
+      'Backup not restored: the current records could not be downloaded first, so the restore could not be undone. Nothing was changed.']);
+    expect(await readStorage(page)).toEqual(before);
+    await expect(page.locator('#main .undonotice')).toHaveCount(0);
+    await goTo(page, 'sales');
+    await expect(page.locator('#main table tbody tr')).toHaveCount(1);
+
+    // Once downloads work again, the same file restores, with its copy.
+    await goTo(page, 'backup');
+    const copy = await restoreWithCopy(page, 'older.json', JSON.stringify(incoming));
+    expect(JSON.parse(copy.text)).toEqual(data);
+    await expect.poll(() => dialogs.messages).toHaveLength(2);
+    expect(dialogs.messages[1]).toBe('Backup restored');
+    expect(await readDB(page)).toEqual(incoming);
   });
 });
 

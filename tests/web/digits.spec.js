@@ -6,12 +6,25 @@ const { openApp, readDB, goTo, product } = require('./helpers');
 const BN = '০১২৩৪৫৬৭৮৯';
 const bengali = (text) => text.replace(/[0-9]/g, (d) => BN[Number(d)]);
 
+/** Composes each text in turn through the developer protocol, as an input method does, then commits the last. */
+async function compose(page, steps) {
+  const cdp = await page.context().newCDPSession(page);
+  for (const text of steps) await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+  await cdp.send('Input.insertText', { text: steps[steps.length - 1] });
+  await cdp.detach();
+}
+
 // How a text reaches the focused field.
 const METHODS = {
   typed: async (page, field, text) => field.pressSequentially(text),
   committed: async (page, field, text) => {
     await field.focus();
     await page.keyboard.insertText(text);
+  },
+  // As a phonetic Bengali keyboard sends it: a composition, then its commit (not cancellable).
+  composed: async (page, field, text) => {
+    await field.focus();
+    await compose(page, [text]);
   },
   pasted: async (page, field, text) => {
     await field.focus();
@@ -87,6 +100,33 @@ test.describe('Bengali digits in number fields', () => {
     await page.locator('#simpleForm button.primary').click();
     await expect(page.locator('#simpleForm')).toBeVisible(); // refused by the form's own check
     expect(await readDB(page)).toEqual({ sales: [] });
+  });
+
+  test('a composition is entered once, after what the field holds, whatever the field kept of it', async ({ page }) => {
+    await openApp(page, { db: { sales: [] } });
+    await goTo(page, 'sales');
+    await page.locator('#main [data-addsimple]').click();
+    const field = page.locator('#f_total');
+    // Field before, the composition's steps, the value after.
+    const cases = [
+      ['', ['৫', '৫৫', '৫৫০'], '550'],
+      ['1', ['২'], '12'],
+      ['', ['৫5'], '55'], // the ASCII digit that the field kept is not doubled
+      ['', ['১২.৫'], '12.5'],
+      ['', ['-৩'], '-3'],
+      ['৭', ['ক১'], '71'], // a letter is dropped, as typed
+      ['', ['50'], '50'], // ASCII digits composed stay as they are
+    ];
+    for (const [start, steps, after] of cases) {
+      await field.fill('');
+      if (start) await field.pressSequentially(start);
+      await compose(page, steps);
+      await expect(field, JSON.stringify(steps)).toHaveValue(after);
+    }
+    // In a text field a composition is left alone.
+    await page.locator('#f_customer').focus();
+    await compose(page, ['০১৭']);
+    await expect(page.locator('#f_customer')).toHaveValue('০১৭');
   });
 
   test('a text field keeps Bengali digits as typed', async ({ page }) => {

@@ -9,8 +9,8 @@ const CACHE = 'vantri-grocery-v1';
 const BASE = 'http://127.0.0.1:19743/';
 const PICTURES = ['rice', 'lentil', 'oil', 'sugar', 'flour', 'salt', 'biscuit', 'noodles', 'soap', 'tea',
   'turmeric', 'chili', 'drink'];
-const CACHED = ['', 'index.html', 'styles.css', 'app.js', 'config.js', 'manifest.json', 'assets/icon.svg',
-  ...PICTURES.map((p) => `assets/${p}.svg`)];
+const CACHED = ['', 'index.html', 'styles.css', 'app.js', 'config.js', 'manifest.json', 'vendor/fflate.js',
+  'assets/icon.svg', ...PICTURES.map((p) => `assets/${p}.svg`)];
 
 /** Waits until the worker is active, then reloads so that it controls the page. */
 async function underWorker(page) {
@@ -42,7 +42,7 @@ test.describe('offline cache', () => {
     }
   });
 
-  test('holds exactly the twenty listed paths, index.html as reached through the redirect', async ({ page }) => {
+  test('holds exactly the twenty-one listed paths, index.html as reached through the redirect', async ({ page }) => {
     await openApp(page);
     await page.evaluate(() => navigator.serviceWorker.ready);
     const entries = await page.evaluate(async (name) => {
