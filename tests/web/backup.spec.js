@@ -301,7 +301,8 @@ test.describe('a restore can be undone', () => {
     // Storage holds the restored record and no copy of the old one.
     expect(await readDB(page)).toEqual(JSON.parse(older.text));
     expect(Object.keys(await readStorage(page)).sort()).toEqual(
-      ['vantri_grocery_db_v1', 'vantri_grocery_lang', 'vantri_grocery_last_backup', 'vantri_grocery_last_change']);
+      ['vantri_grocery_db_v1', 'vantri_grocery_lang', 'vantri_grocery_last_backup', 'vantri_grocery_last_change',
+        'vantri_grocery_revision']);
     expect(JSON.stringify(await readStorage(page))).not.toContain('নতুন');
 
     await expect(page.locator('#main .undonotice')).toHaveText(
