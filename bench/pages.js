@@ -43,7 +43,8 @@
 //   JSON.*        parse and stringify of the stored text, in the page
 //
 // Runs: BENCH_PAGE_RUNS (default 5) of each item, or 3 when its first run takes over a second
-// (the scroll always 3). BENCH_PAGE_ONLY picks groups: startup,json,pages,search,scroll,saves,backup.
+// (the scroll always 3). BENCH_PAGE_ONLY picks groups: startup,json,pages,search,scroll,saves,backup;
+// BENCH_PAGE_KEYS the pages of the group "pages".
 // Needs build/shopmora (SHOPMORA_BIN overrides) and nothing else on 127.0.0.1:19743: run it under
 // `flock /tmp/shopmora-19743.lock`. The service worker is blocked so that its caching does not
 // compete with the measured work. SHOPMORA_CHROMIUM overrides the browser.
@@ -71,6 +72,8 @@ const SCROLL_SECONDS = Number(process.env.BENCH_SCROLL_SECONDS) || 15;
 // Which groups of items to measure (BENCH_PAGE_ONLY=pages,search for instance); all by default.
 const GROUPS = ['startup', 'json', 'pages', 'search', 'scroll', 'saves', 'backup'];
 const ONLY = new Set((process.env.BENCH_PAGE_ONLY || GROUPS.join(',')).split(',').map((g) => g.trim()));
+// Which pages the group "pages" opens (BENCH_PAGE_KEYS=sales,stock for instance); all by default.
+const PAGE_KEYS = process.env.BENCH_PAGE_KEYS ? new Set(process.env.BENCH_PAGE_KEYS.split(',').map((k) => k.trim())) : null;
 
 // Targets, in ms, and the largest ratio to the page's floor. Pages not named here get OTHER_PAGE.
 const PAGE_TARGETS = {
@@ -573,7 +576,7 @@ async function measureAll(browser, db, text, backupFile, rate) {
   }
 
   if (ONLY.has('pages')) {
-    for (const p of await measurePages(page, keys)) {
+    for (const p of await measurePages(page, PAGE_KEYS ? keys.filter((k) => PAGE_KEYS.has(k)) : keys)) {
       rows.push(row(`page ${p.key}`, p.runs, { floors: p.floors, target: PAGE_TARGETS[p.key] || OTHER_PAGE, note: p.rows ? `${p.rows} rows` : '' }));
     }
     const again = await measureSalesAgain(page);
