@@ -887,7 +887,7 @@
   }
 
   function searchNote() {
-    return '<p class="searchnote" id="searchNote"></p>';
+    return '<div class="searchnote" id="searchNote"></div>';
   }
 
   // "N of M" in the interface's digits.
@@ -1314,6 +1314,10 @@
       if (e.target.id === 'productSearch') filterProducts();
       else if (e.target.id === 'recordSearch') searchRecords();
     });
+    // The rows' search texts are made when the box takes focus, before the first keystroke.
+    main.addEventListener('focusin', function (e) {
+      if (e.target.id === 'recordSearch') indexRecords();
+    });
     main.addEventListener('change', function (e) {
       if (e.target.id === 'catFilter') filterProducts();
       else if (e.target.id === 'restoreFile') restoreBackup(e);
@@ -1547,6 +1551,10 @@
       rowIndexes.set(table, index);
     }
     return index;
+  }
+
+  function indexRecords() {
+    $('main').querySelectorAll('table').forEach(function (table, i) { rowIndex(table, i); });
   }
 
   // The record page's search: every table on the page shows the rows whose cells hold the text
