@@ -25,8 +25,10 @@
   // Pictures are scaled to cover the largest place they are drawn in, the dashboard's product card.
   const PICTURE_WIDTH = 400;
   const PICTURE_HEIGHT = 320;
-  // Rows per body group of a table (see tableMarkup).
-  const GROUP_ROWS = 100;
+  // Rows per body group of a table (see tableMarkup). Of 50, 100 and 200, fifty opened the sales
+  // page and scrolled it fastest in the page benchmark's heavy shop (a group lays out less when it
+  // comes into view), at the cost of a slower search (twice the groups to resize).
+  const GROUP_ROWS = 50;
 
   // Shown when local storage refuses to hold the record (usually its quota, filled by pictures).
   const SAVE_FAILED = 'Not saved: the browser storage for this application is full or unavailable. Nothing was changed.';

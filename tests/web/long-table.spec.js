@@ -25,8 +25,8 @@ test.describe('a long table', () => {
     list[19999].customer = 'ক'.repeat(200);
     await openApp(page, { db: { sales: list } });
     await goTo(page, 'sales');
-    // In groups of a hundred rows, the browser tracking groups rather than rows.
-    expect(await page.locator('#main table').evaluate((t) => [t.tBodies.length, t.querySelectorAll('tbody tr').length])).toEqual([200, 20000]);
+    // In groups of fifty rows, the browser tracking groups rather than rows.
+    expect(await page.locator('#main table').evaluate((t) => [t.tBodies.length, t.querySelectorAll('tbody tr').length])).toEqual([400, 20000]);
 
     const columns = (row) => row.evaluate((r) => Array.from(r.cells, (c) => {
       const b = c.getBoundingClientRect();

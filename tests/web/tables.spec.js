@@ -313,7 +313,10 @@ async function redrawKeepingSearch(page) {
   await page.evaluate(() => window.dispatchEvent(new StorageEvent('storage', { key: 'vantri_grocery_db_v1', storageArea: localStorage })));
 }
 
-test.describe('rows in groups of a hundred', () => {
+// Rows per body group (GROUP_ROWS in the page script).
+const G = 50;
+
+test.describe('rows in groups', () => {
   test.beforeEach(async ({ page }) => {
     await fixClock(page, NOON);
   });
@@ -323,9 +326,9 @@ test.describe('rows in groups of a hundred', () => {
   // the others from the top, so that a new row fills the group at its end and a full group splits
   // off a group of one: exactly the groups of a full draw.
   const cases = [
-    ['sales', 'sales', 200, { customer: 'নতুন', product: 'চা', qty: 1, total: 5, paid: 5 }, [full(100), full(100)], [full(1), full(100), full(100)]],
-    ['sales', 'sales', 150, { customer: 'নতুন', product: 'চা', qty: 1, total: 5, paid: 5 }, [full(50), full(100)], [full(51), full(100)]],
-    ['purchase', 'purchases', 200, { supplier: 'ডিলার', product: 'তেল', qty: 5, total: 800 }, [full(100), full(100)], [full(100), full(100), full(1)]],
+    ['sales', 'sales', 2 * G, { customer: 'নতুন', product: 'চা', qty: 1, total: 5, paid: 5 }, [full(G), full(G)], [full(1), full(G), full(G)]],
+    ['sales', 'sales', 1.5 * G, { customer: 'নতুন', product: 'চা', qty: 1, total: 5, paid: 5 }, [full(G / 2), full(G)], [full(G / 2 + 1), full(G)]],
+    ['purchase', 'purchases', 2 * G, { supplier: 'ডিলার', product: 'তেল', qty: 5, total: 800 }, [full(G), full(G)], [full(G), full(G), full(1)]],
     ['expenses', 'expenses', 0, { category: 'ভাড়া', note: 'দোকান', amount: 500 }, [full(0)], [full(1)]],
   ];
   for (const [key, list, count, values, before, after] of cases) {
@@ -350,19 +353,19 @@ test.describe('rows in groups of a hundred', () => {
     id: `P${i}`, nameBn: `পণ্য ${i}`, nameEn: `Item ${i}`, expiry: i % 2 ? '2026-07-01' : '2030-01-01',
   }));
   const catalogueChanges = [
-    ['stock', 'a delete in the first group', async (page) => page.locator('#main .delp[data-id="P3"]').click(), [full(100), full(100), full(29)]],
-    ['stock', 'a delete in the last group', async (page) => page.locator('#main .delp[data-id="P229"]').click(), [full(100), full(100), full(29)]],
+    ['stock', 'a delete in the first group', async (page) => page.locator('#main .delp[data-id="P3"]').click(), [full(50), full(50), full(50), full(50), full(29)]],
+    ['stock', 'a delete in the last group', async (page) => page.locator('#main .delp[data-id="P229"]').click(), [full(50), full(50), full(50), full(50), full(29)]],
     ['expiry', 'an edit that takes a product out of the window', async (page) => {
       await page.locator('#main .editp[data-id="P5"]').click();
       await page.locator('#pexp').fill('2031-01-01');
       await page.locator('#productForm button[type=submit]').click();
-    }, [full(100), full(14)]],
+    }, [full(50), full(50), full(14)]],
     ['products', 'a new product', async (page) => {
       await page.locator('#addProduct').click();
       await page.locator('#pbn').fill('চিনি');
       await page.locator('#pen').fill('Sugar');
       await page.locator('#productForm button[type=submit]').click();
-    }, [full(100), full(100), full(31)]],
+    }, [full(50), full(50), full(50), full(50), full(31)]],
   ];
   for (const [key, what, change, after] of catalogueChanges) {
     test(`${key} page of 230 products: ${what} is drawn into its row, the groups cut again`, async ({ page }) => {
@@ -408,7 +411,7 @@ test.describe('a search shows the rows it keeps, exactly as a full draw with tha
     await expect(box).toHaveValue('গ্রাহক 24');
     expect(await shownIds(page)).toEqual(expected('গ্রাহক 24', list));
     await expect(page.locator('#searchCount')).toHaveText(`${expected('গ্রাহক 24', list).length} of 252`);
-    expect((await groups(page))[0].map((g) => g[0])).toEqual([52, 100, 100]);
+    expect((await groups(page))[0].map((g) => g[0])).toEqual([2, G, G, G, G, G]);
     const drawn = await snapshot(page);
     await redrawKeepingSearch(page);
     expect(await rowsKept(page)).toBe(false);
@@ -471,7 +474,7 @@ test.describe('a record page left and chosen again gets its drawn table back', (
     await expect(page.locator('#main .printline b')).toHaveText('নতুন দোকান');
     await addRecord(page, { customer: 'দ্বিতীয়', product: 'চা', qty: 1, total: 5, paid: 5 });
     await expect(page.locator('#modalRoot')).toBeEmpty();
-    expect(await groups(page)).toEqual([[[52, 52, '52'], [100, 100, '100']]]);
+    expect(await groups(page)).toEqual([[[2, 2, '2'], [G, G, `${G}`], [G, G, `${G}`], [G, G, `${G}`]]]);
     const drawn = await snapshot(page);
     await drawAfresh(page);
     expect(await rowsKept(page)).toBe(false);
