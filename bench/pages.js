@@ -367,7 +367,7 @@ async function measureSearch(page, key = 'products', box = 'productSearch', ch =
     box.value = ch;
     send(ch);
     const t1 = await window.__bench.afterFrame();
-    return { ms: t1 - t0, rows: document.querySelectorAll('#main tbody tr').length };
+    return { ms: t1 - t0, rows: document.querySelectorAll('#main tbody tr:not([hidden])').length };
   }, [ch, box]));
 }
 
