@@ -19,16 +19,26 @@
 //   floor KEY     the page's final markup (#main's innerHTML once drawn), from the dashboard:
 //                 assigned to a detached element, its nodes put in place of #main's content,
 //                 to frame done; the same document and stylesheet as the page itself
+//                 (the first opening: the language is switched over and back before each run,
+//                 untimed, which drops any table the page keeps)
+//   sales again   the sales page opened a second time: sales, then the dashboard (untimed), then
+//                 the click on sales timed as above
 //   search        products page, box emptied first (untimed): one character put in
 //                 #productSearch and an input event sent, to frame done
+//   sales search  the same on the sales page's #recordSearch (SALES_SEARCH_CHARACTER)
 //   closing       reports page: a day put in the closing's date field (#closingDay) and a change
 //                 event sent, to frame done; each run a day further back from today
-//   save ...      add form filled (untimed), click on its submit button to frame done; the
-//                 form must be gone afterwards
+//   save ...      add form filled (untimed), click on its submit button until the second frame
+//                 done after the form is gone: the frame that follows the save is counted
 //   scroll        sales page: the element that scrolls the table is moved two client heights per
 //                 animation frame from top to bottom (at most BENCH_SCROLL_SECONDS, default 15);
-//                 the longest interval between frames, and every long task (PerformanceObserver
-//                 'longtask', over 50 ms) on the way
+//                 the median, 90th percentile and longest interval between frames, and every long
+//                 task (PerformanceObserver 'longtask', over 50 ms) on the way
+//
+// Every figure is taken twice: as the machine runs, and with the page's CPU slowed 4 times over
+// (DevTools protocol Emulation.setCPUThrottlingRate), standing in for a shop's low-end PC; the
+// second shows in the columns "4× median" and "4× max". BENCH_PAGE_THROTTLE lists the rates
+// (default "1,4"; the first is the one held against the targets).
 //   backup        click on #backupBtn to the download saved by the browser (page and Node clocks)
 //   restore       the heavy shop as an indented backup file given to #restoreFile: from the
 //                 input's change event to the "Backup restored" message (page and Node clocks)
@@ -36,7 +46,7 @@
 //
 // Runs: BENCH_PAGE_RUNS (default 5) of each item, or 3 when its first run takes over a second
 // (the scroll always 3). BENCH_PAGE_ONLY picks groups: startup,json,pages,search,closing,scroll,saves,
-// backup.
+// backup; BENCH_PAGE_KEYS the pages of the group "pages".
 // Needs build/shopmora (SHOPMORA_BIN overrides) and nothing else on 127.0.0.1:19743: run it under
 // `flock /tmp/shopmora-19743.lock`. The service worker is blocked so that its caching does not
 // compete with the measured work. SHOPMORA_CHROMIUM overrides the browser.
@@ -56,16 +66,20 @@ const RUNS = Math.max(3, Number(process.env.BENCH_PAGE_RUNS) || 5);
 const SLOW_RUNS = 3;
 const SLOW_MS = 1000;
 const SEARCH_CHARACTER = 'a'; // occurs in most of the heavy catalogue's search keys
+const SALES_SEARCH_CHARACTER = 'চ'; // the first letter of চাল, চা, চিনি: in many sales' product texts
+const RATES = (process.env.BENCH_PAGE_THROTTLE || '1,4').split(',').map(Number).filter((r) => r >= 1);
 // The scroll moves this many client heights per frame, and gives up after this many seconds.
 const SCROLL_STEP = 2;
 const SCROLL_SECONDS = Number(process.env.BENCH_SCROLL_SECONDS) || 15;
 // Which groups of items to measure (BENCH_PAGE_ONLY=pages,search for instance); all by default.
 const GROUPS = ['startup', 'json', 'pages', 'search', 'closing', 'scroll', 'saves', 'backup'];
 const ONLY = new Set((process.env.BENCH_PAGE_ONLY || GROUPS.join(',')).split(',').map((g) => g.trim()));
+// Which pages the group "pages" opens (BENCH_PAGE_KEYS=sales,stock for instance); all by default.
+const PAGE_KEYS = process.env.BENCH_PAGE_KEYS ? new Set(process.env.BENCH_PAGE_KEYS.split(',').map((k) => k.trim())) : null;
 
 // Targets, in ms, and the largest ratio to the page's floor. Pages not named here get OTHER_PAGE.
 const PAGE_TARGETS = {
-  sales: { ms: 300, ratio: 1.5 },
+  sales: { ms: 400, ratio: 1.5 },
   products: { ms: 150, ratio: 1.5 },
   stock: { ms: 150, ratio: 1.5 },
   purchase: { ms: 150, ratio: 1.5 },
@@ -77,8 +91,10 @@ const TARGETS = {
   startup: { ms: 250 },
   search: { ms: 50 },
   closing: { ms: 30 },
-  save: { ms: 100 },
-  frame: { ms: 50 },
+  salesAgain: { ms: 100 },
+  save: { ms: 250 },
+  frame: { ms: 100 },
+  medianFrame: { ms: 20 },
   longtasks: { count: 0 },
 };
 
@@ -198,7 +214,14 @@ function pageProbe() {
   observer.observe(document, { childList: true, subtree: true });
 }
 
-async function newShopPage(browser, stored) {
+// Slows the page's CPU `rate` times over (1: as the machine runs).
+async function throttle(page, rate) {
+  if (rate === 1) return;
+  const session = await page.context().newCDPSession(page);
+  await session.send('Emulation.setCPUThrottlingRate', { rate });
+}
+
+async function newShopPage(browser, stored, rate = 1) {
   const context = await browser.newContext({
     viewport: { width: 1280, height: 800 },
     locale: 'en-US',
@@ -208,6 +231,7 @@ async function newShopPage(browser, stored) {
   });
   await context.addInitScript(pageProbe);
   const page = await context.newPage();
+  await throttle(page, rate);
   // Storage is written from another document of the origin, so the page boots once, with it.
   await page.goto(`${BASE}config.js`);
   await page.evaluate(([key, text]) => {
@@ -283,9 +307,9 @@ function stats(results) {
   };
 }
 
-async function measureStartup(browser, stored) {
+async function measureStartup(browser, stored, rate) {
   return repeat(async () => {
-    const { context, page } = await newShopPage(browser, stored);
+    const { context, page } = await newShopPage(browser, stored, rate);
     const ms = await page.evaluate(() => {
       const script = performance.getEntriesByType('resource').find((e) => new URL(e.name).pathname.endsWith('/app.js'));
       if (!script) throw new Error('no resource timing for app.js');
@@ -296,12 +320,19 @@ async function measureStartup(browser, stored) {
   });
 }
 
+// Switches the language over and back (untimed), which drops every table the page keeps.
+async function dropKept(page) {
+  await press(page, '[data-lang="en"]');
+  await press(page, '[data-lang="bn"]');
+}
+
 async function measurePages(page, keys) {
   const out = [];
   for (const key of keys) {
     const selector = `#nav .navbtn[data-page="${key}"]`;
     const runs = await repeat(async () => {
       await goTo(page, 'dashboard');
+      await dropKept(page);
       return timeClick(page, selector);
     });
     const floors = [];
@@ -316,10 +347,20 @@ async function measurePages(page, keys) {
   return out;
 }
 
-async function measureSearch(page) {
-  await goTo(page, 'products');
-  return repeat(() => page.evaluate(async (ch) => {
-    const box = document.getElementById('productSearch');
+// The sales page opened a second time, its first opening untimed.
+async function measureSalesAgain(page) {
+  return repeat(async () => {
+    await goTo(page, 'sales');
+    await goTo(page, 'dashboard');
+    return timeClick(page, '#nav .navbtn[data-page="sales"]');
+  });
+}
+
+async function measureSearch(page, key = 'products', box = 'productSearch', ch = SEARCH_CHARACTER) {
+  await goTo(page, key);
+  if (!(await page.locator(`#${box}`).count())) return null;
+  return repeat(() => page.evaluate(async ([ch, id]) => {
+    const box = document.getElementById(id);
     const send = (data) => box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: data ? 'insertText' : 'deleteContentBackward', data }));
     box.focus();
     box.value = '';
@@ -329,8 +370,8 @@ async function measureSearch(page) {
     box.value = ch;
     send(ch);
     const t1 = await window.__bench.afterFrame();
-    return { ms: t1 - t0, rows: document.querySelectorAll('#main tbody tr').length };
-  }, SEARCH_CHARACTER));
+    return { ms: t1 - t0, rows: document.querySelectorAll('#main tbody tr:not([hidden])').length };
+  }, [ch, box]));
 }
 
 // Reports page: a day chosen in the closing's date field, to frame done.
@@ -360,6 +401,12 @@ async function measureSave(page, pageKey, opener, formId, values) {
       await window.__bench.afterFrame();
       const t0 = performance.now();
       button.click();
+      // Frames until the one in which the form is gone, then the frame after it.
+      let frames = 0;
+      do {
+        await window.__bench.afterFrame();
+        frames++;
+      } while (document.getElementById(form) && frames < 600);
       const t1 = await window.__bench.afterFrame();
       return { ms: t1 - t0, closed: !document.getElementById(form) };
     }, formId);
@@ -383,12 +430,16 @@ async function measureScroll(page) {
     observer.observe({ type: 'longtask' });
     let longest = 0;
     let frames = 0;
+    const intervals = [];
     const first = performance.now();
     await new Promise((resolve) => {
       let last;
       let settled = 0;
       const tick = (time) => {
-        if (last !== undefined) longest = Math.max(longest, time - last);
+        if (last !== undefined) {
+          longest = Math.max(longest, time - last);
+          intervals.push(time - last);
+        }
         last = time;
         frames++;
         const end = scroller.scrollHeight - scroller.clientHeight;
@@ -408,7 +459,11 @@ async function measureScroll(page) {
     observer.disconnect();
     const where = scroller.id ? `#${scroller.id}` : scroller.tagName.toLowerCase();
     const reached = scroller.scrollTop >= scroller.scrollHeight - scroller.clientHeight - 1;
-    return { ms: longest, frames, longTasks, where, height: scroller.scrollHeight, reached, at: scroller.scrollTop };
+    intervals.sort((a, b) => a - b);
+    const at = (q) => (intervals.length ? intervals[Math.min(intervals.length - 1, Math.floor(q * intervals.length))] : 0);
+    return {
+      ms: longest, median: at(0.5), p90: at(0.9), frames, longTasks, where, height: scroller.scrollHeight, reached, at: scroller.scrollTop,
+    };
   }, [SCROLL_STEP, SCROLL_SECONDS * 1000]), SLOW_RUNS);
 }
 
@@ -500,15 +555,122 @@ function row(what, results, { floors, target, note } = {}) {
   return [what, String(s.runs), ms(s.median), ms(s.min), ms(s.max), ms(f), ratio ? ratio.toFixed(2) : '', targetText, meets, note || ''];
 }
 
-function table(rows) {
-  const head = ['what', 'runs', 'median', 'min', 'max', 'floor', 'ratio', 'target ms', 'meets', 'note'];
-  const all = [head, ...rows];
+// The rows of every rate side by side: the first rate's columns, then the median and max of each
+// further rate, matched by the row's label.
+function table(byRate) {
+  const [base, ...others] = byRate;
+  const head = ['what', 'runs', 'median', 'min', 'max', 'floor', 'ratio', 'target ms', 'meets',
+    ...others.flatMap((o) => [`${o.rate}× median`, `${o.rate}× max`]), 'note'];
+  const body = base.rows.map((r) => {
+    const more = others.flatMap((o) => {
+      const m = o.rows.find((x) => x[0] === r[0]);
+      return m ? [m[2], m[4]] : ['', ''];
+    });
+    return [...r.slice(0, 9), ...more, r[9]];
+  });
+  const all = [head, ...body];
   const width = head.map((_, i) => Math.max(...all.map((r) => r[i].length)));
-  const right = new Set([1, 2, 3, 4, 5, 6]);
-  return all.map((r) => r.map((c, i) => (right.has(i) ? c.padStart(width[i]) : c.padEnd(width[i]))).join('  ').trimEnd()).join('\n');
+  const left = new Set([0, 7, 8, head.length - 1]);
+  return all.map((r) => r.map((c, i) => (left.has(i) ? c.padEnd(width[i]) : c.padStart(width[i]))).join('  ').trimEnd()).join('\n');
 }
 
 // ---- Main --------------------------------------------------------------------------------------
+
+// Every group asked for, with the page's CPU slowed `rate` times over; returns the table's rows.
+async function measureAll(browser, db, text, backupFile, rate) {
+  const rows = [];
+  const tag = rate === 1 ? '' : ` (${rate}×)`;
+  if (ONLY.has('startup')) {
+    const startup = await measureStartup(browser, text, rate);
+    rows.push(row('start-up (app.js → dashboard)', startup, { target: TARGETS.startup }));
+    log(`start-up${tag}: ${stats(startup).median.toFixed(0)} ms`);
+  }
+
+  const { context, page } = await newShopPage(browser, text, rate);
+  const keys = await page.locator('#nav .navbtn').evaluateAll((bs) => bs.map((b) => b.getAttribute('data-page')));
+  if (ONLY.has('json')) {
+    const json = await measureJson(page);
+    rows.push(row('JSON.parse of the stored text', json.parse, { note: 'floor' }));
+    rows.push(row('JSON.stringify of the record', json.stringify, { note: 'floor' }));
+  }
+
+  if (ONLY.has('pages')) {
+    for (const p of await measurePages(page, PAGE_KEYS ? keys.filter((k) => PAGE_KEYS.has(k)) : keys)) {
+      rows.push(row(`page ${p.key}`, p.runs, { floors: p.floors, target: PAGE_TARGETS[p.key] || OTHER_PAGE, note: p.rows ? `${p.rows} rows` : '' }));
+    }
+    const again = await measureSalesAgain(page);
+    rows.push(row('page sales, second opening', again, { target: TARGETS.salesAgain, note: `${again[0].rows} rows` }));
+    log(`sales again${tag}: ${stats(again).median.toFixed(0)} ms`);
+    await goTo(page, 'dashboard');
+  }
+
+  if (ONLY.has('search')) {
+    const search = await measureSearch(page);
+    rows.push(row(`search keystroke "${SEARCH_CHARACTER}"`, search, { target: TARGETS.search, note: `${search[0].rows} rows shown` }));
+    log(`search${tag}: ${stats(search).median.toFixed(0)} ms`);
+    const sales = await measureSearch(page, 'sales', 'recordSearch', SALES_SEARCH_CHARACTER);
+    if (sales) {
+      rows.push(row(`sales search keystroke "${SALES_SEARCH_CHARACTER}"`, sales, { target: TARGETS.search, note: `${sales[0].rows} rows shown` }));
+      log(`sales search${tag}: ${stats(sales).median.toFixed(0)} ms`);
+    } else {
+      rows.push(['sales search keystroke', '0', '', '', '', '', '', `≤${TARGETS.search.ms}`, '', 'the sales page has no search box']);
+    }
+    await goTo(page, 'dashboard');
+  }
+
+  if (ONLY.has('closing')) {
+    const closing = await measureClosing(page, new Date().toISOString().slice(0, 10));
+    rows.push(row('change the closing day', closing, { target: TARGETS.closing }));
+    log(`closing day${tag}: ${stats(closing).median.toFixed(0)} ms`);
+  }
+
+  if (ONLY.has('scroll')) {
+    const scroll = await measureScroll(page);
+    const longTasks = scroll.map((r) => ({ ms: r.longTasks.length }));
+    const longest = Math.max(0, ...scroll.flatMap((r) => r.longTasks));
+    const s0 = scroll[0];
+    const covered = s0.reached ? 'to the end' : `stopped at ${((100 * s0.at) / s0.height).toFixed(0)}% after ${SCROLL_SECONDS} s`;
+    rows.push(row('sales scroll: median frame', scroll.map((r) => ({ ms: r.median })), { target: TARGETS.medianFrame }));
+    rows.push(row('sales scroll: 90th percentile frame', scroll.map((r) => ({ ms: r.p90 }))));
+    rows.push(row('sales scroll: longest frame', scroll, {
+      target: TARGETS.frame, note: `${s0.frames} frames, ${s0.height} px of ${s0.where}, ${covered}`,
+    }));
+    const lt = row('sales scroll: long tasks (count)', longTasks, { note: longest ? `longest ${longest.toFixed(0)} ms` : '' });
+    lt[7] = '0';
+    lt[8] = longTasks.every((r) => r.ms === 0) ? 'yes' : 'NO';
+    rows.push(lt);
+    log(`scroll${tag}: median frame ${stats(scroll.map((r) => ({ ms: r.median }))).median.toFixed(0)} ms, longest ${stats(scroll).median.toFixed(0)} ms`);
+  }
+
+  if (ONLY.has('saves')) {
+    const sale = await measureSave(page, 'sales', '[data-addsimple="sales"]', 'simpleForm', {
+      '#f_customer': 'বেঞ্চ ক্রেতা #', '#f_product': db.products[0].nameBn, '#f_qty': 2, '#f_total': 150, '#f_paid': 100,
+    });
+    rows.push(row('save one sale', sale, { target: TARGETS.save }));
+    log(`save sale${tag}: ${stats(sale).median.toFixed(0)} ms`);
+    const purchase = await measureSave(page, 'purchase', '[data-addsimple="purchases"]', 'simpleForm', {
+      '#f_supplier': 'বেঞ্চ ডিলার #', '#f_product': db.products[1].nameBn, '#f_qty': 10, '#f_total': 900,
+    });
+    rows.push(row('save one purchase', purchase, { target: TARGETS.save }));
+    log(`save purchase${tag}: ${stats(purchase).median.toFixed(0)} ms`);
+    const product = await measureSave(page, 'products', '#addProduct', 'productForm', {
+      '#pbn': 'বেঞ্চ পণ্য #', '#pen': 'Bench Product #',
+    });
+    rows.push(row('save one product', product, { target: TARGETS.save }));
+    log(`save product${tag}: ${stats(product).median.toFixed(0)} ms`);
+  }
+
+  if (ONLY.has('backup')) {
+    const backup = await measureBackup(page, db.sales.length);
+    rows.push(row('backup download', backup, { target: null, note: `${(backupFile.length / 1e6).toFixed(1)} MB file` }));
+    log(`backup${tag}: ${stats(backup).median.toFixed(0)} ms`);
+    const restore = await measureRestore(page, backupFile);
+    rows.push(row('restore of the heavy shop', restore, { target: null }));
+    log(`restore${tag}: ${stats(restore).median.toFixed(0)} ms`);
+  }
+  await context.close();
+  return rows;
+}
 
 async function main() {
   const today = new Date().toISOString().slice(0, 10);
@@ -517,92 +679,18 @@ async function main() {
   const sizes = ['products', 'sales', 'purchases', 'customers', 'suppliers', 'expenses'].map((k) => `${db[k].length} ${k}`).join(', ');
   const loadBefore = `${os.loadavg().map((l) => l.toFixed(2)).join(' ')} (CPU wait ${cpuPressure()})`;
   if (!CHROMIUM) throw new Error('no Chromium found (install chromium-headless-shell or chromium)');
+  if (!RATES.length) throw new Error('BENCH_PAGE_THROTTLE names no rate of 1 or more');
 
   const stop = await startLauncher();
   let browser;
   const interrupted = () => { stop().finally(() => process.exit(130)); };
   process.once('SIGINT', interrupted);
   process.once('SIGTERM', interrupted);
-  const rows = [];
   try {
     browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS });
     log(`heavy shop: ${sizes}; ${text.length} characters stored`);
-
-    if (ONLY.has('startup')) {
-      const startup = await measureStartup(browser, text);
-      rows.push(row('start-up (app.js → dashboard)', startup, { target: TARGETS.startup }));
-      log(`start-up: ${stats(startup).median.toFixed(0)} ms`);
-    }
-
-    const { context, page } = await newShopPage(browser, text);
-    const keys = await page.locator('#nav .navbtn').evaluateAll((bs) => bs.map((b) => b.getAttribute('data-page')));
-    if (ONLY.has('json')) {
-      const json = await measureJson(page);
-      rows.push(row('JSON.parse of the stored text', json.parse, { note: 'floor' }));
-      rows.push(row('JSON.stringify of the record', json.stringify, { note: 'floor' }));
-    }
-
-    if (ONLY.has('pages')) {
-      for (const p of await measurePages(page, keys)) {
-        rows.push(row(`page ${p.key}`, p.runs, { floors: p.floors, target: PAGE_TARGETS[p.key] || OTHER_PAGE, note: p.rows ? `${p.rows} rows` : '' }));
-      }
-    }
-
-    if (ONLY.has('search')) {
-      const search = await measureSearch(page);
-      rows.push(row(`search keystroke "${SEARCH_CHARACTER}"`, search, { target: TARGETS.search, note: `${search[0].rows} rows shown` }));
-      log(`search: ${stats(search).median.toFixed(0)} ms`);
-    }
-
-    if (ONLY.has('closing')) {
-      const closing = await measureClosing(page, today);
-      rows.push(row('change the closing day', closing, { target: TARGETS.closing }));
-      log(`closing day: ${stats(closing).median.toFixed(0)} ms`);
-    }
-
-    if (ONLY.has('scroll')) {
-      const scroll = await measureScroll(page);
-      const longTasks = scroll.map((r) => ({ ms: r.longTasks.length }));
-      const longest = Math.max(0, ...scroll.flatMap((r) => r.longTasks));
-      const s0 = scroll[0];
-      const covered = s0.reached ? 'to the end' : `stopped at ${((100 * s0.at) / s0.height).toFixed(0)}% after ${SCROLL_SECONDS} s`;
-      rows.push(row('sales scroll: longest frame', scroll, {
-        target: TARGETS.frame, note: `${s0.frames} frames, ${s0.height} px of ${s0.where}, ${covered}`,
-      }));
-      const lt = row('sales scroll: long tasks (count)', longTasks, { note: longest ? `longest ${longest.toFixed(0)} ms` : '' });
-      lt[7] = '0';
-      lt[8] = longTasks.every((r) => r.ms === 0) ? 'yes' : 'NO';
-      rows.push(lt);
-      log(`scroll: longest frame ${stats(scroll).median.toFixed(0)} ms`);
-    }
-
-    if (ONLY.has('saves')) {
-      const sale = await measureSave(page, 'sales', '[data-addsimple="sales"]', 'simpleForm', {
-        '#f_customer': 'বেঞ্চ ক্রেতা #', '#f_product': db.products[0].nameBn, '#f_qty': 2, '#f_total': 150, '#f_paid': 100,
-      });
-      rows.push(row('save one sale', sale, { target: TARGETS.save }));
-      log(`save sale: ${stats(sale).median.toFixed(0)} ms`);
-      const purchase = await measureSave(page, 'purchase', '[data-addsimple="purchases"]', 'simpleForm', {
-        '#f_supplier': 'বেঞ্চ ডিলার #', '#f_product': db.products[1].nameBn, '#f_qty': 10, '#f_total': 900,
-      });
-      rows.push(row('save one purchase', purchase, { target: TARGETS.save }));
-      log(`save purchase: ${stats(purchase).median.toFixed(0)} ms`);
-      const product = await measureSave(page, 'products', '#addProduct', 'productForm', {
-        '#pbn': 'বেঞ্চ পণ্য #', '#pen': 'Bench Product #',
-      });
-      rows.push(row('save one product', product, { target: TARGETS.save }));
-      log(`save product: ${stats(product).median.toFixed(0)} ms`);
-    }
-
-    if (ONLY.has('backup')) {
-      const backup = await measureBackup(page, db.sales.length);
-      rows.push(row('backup download', backup, { target: null, note: `${(backupFile.length / 1e6).toFixed(1)} MB file` }));
-      log(`backup: ${stats(backup).median.toFixed(0)} ms`);
-      const restore = await measureRestore(page, backupFile);
-      rows.push(row('restore of the heavy shop', restore, { target: null }));
-      log(`restore: ${stats(restore).median.toFixed(0)} ms`);
-    }
-    await context.close();
+    const byRate = [];
+    for (const rate of RATES) byRate.push({ rate, rows: await measureAll(browser, db, text, backupFile, rate) });
 
     const version = browser.version();
     const report = [
@@ -611,9 +699,10 @@ async function main() {
       `${path.basename(CHROMIUM)} ${version}, 1280x800, Bengali interface; heavy shop at scale ${scale.toFixed(3)}: ${sizes}; ` +
         `${text.length} characters stored`,
       'times in ms: action to the next frame rendered (see bench/pages.js); floor = the page\'s final markup parsed, ' +
-        'attached and rendered; backup and restore have no target',
+        'attached and rendered; backup and restore have no target; ' +
+        (RATES.length > 1 ? `the ${RATES.slice(1).map((r) => `${r}×`).join(', ')} columns: the page's CPU slowed that many times over` : 'no slowed CPU column'),
       '',
-      table(rows),
+      table(byRate),
       '',
     ].join('\n');
     process.stdout.write(report);

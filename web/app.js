@@ -53,6 +53,10 @@
   // Pictures are scaled to cover the largest place they are drawn in, the dashboard's product card.
   const PICTURE_WIDTH = 400;
   const PICTURE_HEIGHT = 320;
+  // Rows per body group of a table (see tableMarkup). Of 50, 100 and 200, fifty opened the sales
+  // page and scrolled it fastest in the page benchmark's heavy shop (a group lays out less when it
+  // comes into view), at the cost of a slower search (twice the groups to resize).
+  const GROUP_ROWS = 50;
 
   // Shown when local storage refuses to hold the record (usually its quota, filled by pictures).
   const SAVE_FAILED = 'Not saved: the browser storage for this application is full or unavailable. Nothing was changed.';
@@ -160,7 +164,10 @@
     // The workbook export on the backup page.
     workbook: ['এক্সেল ওয়ার্কবুক (.xlsx)', 'Excel workbook (.xlsx)'],
     downloadWorkbook: ['সব তালিকা ওয়ার্কবুকে ডাউনলোড', 'Download all lists as a workbook'],
-    workbookNote: ['প্রতিটি তালিকা ওয়ার্কবুকের আলাদা শিটে থাকে। মোবাইল নম্বর, কোড ও লেখা ঠিক যেমন লেখা হয়েছে তেমনই থাকে।', 'Each list is a sheet of one workbook. Phone numbers, codes and texts stay exactly as typed.']
+    workbookNote: ['প্রতিটি তালিকা ওয়ার্কবুকের আলাদা শিটে থাকে। মোবাইল নম্বর, কোড ও লেখা ঠিক যেমন লেখা হয়েছে তেমনই থাকে।', 'Each list is a sheet of one workbook. Phone numbers, codes and texts stay exactly as typed.'],
+    // The search box of the record pages.
+    searchRecords: ['এই তালিকায় খুঁজুন', 'Search this list'],
+    searchedFor: ['খোঁজা হয়েছে', 'Search']
   };
 
   // Category key -> [Bengali label, English label], in the order of every category list.
@@ -269,6 +276,20 @@
   // The catalogue as the search sees it, made on the first keystroke after the products page
   // was drawn and dropped by every later draw: each product's lowered search text, and its row.
   let catalogue = null;
+
+  // The drawn tables of the record pages that were left for another page, by page key, each a list
+  // of table frames (.tablewrap): put back when the page is chosen again, and patched meanwhile by
+  // the redraw step like the page on show. Dropped by a full draw of everything (a restore,
+  // another window's write) and a language change.
+  let kept = {};
+
+  // Table frames that the next draw puts in place of the tables it would build (render).
+  let reusing = null;
+
+  // The rows of drawn tables, for the searches: table -> its rows in drawn order, each row's search
+  // text, and how many are shown. Made when a search first needs them; kept up to date by the
+  // partial redraws.
+  const rowIndexes = new WeakMap();
 
   // Whether the browser has promised to keep the origin's data: 'granted', 'denied', or 'unknown'
   // where the browser cannot tell.
@@ -1073,9 +1094,10 @@
   // ---- Shared builders ---------------------------------------------------------------------
 
   // Title and subtitle are texts; `a` is the markup of the heading's actions, which the print
-  // button follows. The shop line above the title shows only on paper (styles.css).
-  function pageHead(t, s, a) {
-    return '<div class="pagehead"><div>' + printLine() + '<h2>' + esc(t) + '</h2><p>' + esc(s) + '</p></div>' +
+  // button follows; `note`, markup after the title. The shop line above the title shows only on
+  // paper (styles.css).
+  function pageHead(t, s, a, note) {
+    return '<div class="pagehead"><div>' + printLine() + '<h2>' + esc(t) + '</h2>' + (note || '') + '<p>' + esc(s) + '</p></div>' +
       '<div class="toolbar">' + (a || '') +
       '<button class="ghost printbtn" data-print="">' + esc(tr('print')) + '</button></div></div>';
   }
@@ -1108,6 +1130,18 @@
     return { key: key, head: head, cell: cell };
   }
 
+  // A column whose cell is one value as text; the search reads the same text (recordKey).
+  function textColumn(key, head, text) {
+    const c = column(key, head, function (r) { return esc(text(r)); });
+    c.text = text;
+    return c;
+  }
+
+  // A value as `esc` writes it, before escaping.
+  function plain(v) {
+    return typeof v === 'string' ? v : String(v == null ? '' : v);
+  }
+
   // One body row of a table; also what a partial redraw inserts.
   function rowMarkup(cols, r) {
     let s = '<tr>';
@@ -1117,13 +1151,121 @@
 
   // The one table builder. `kind` is the table's class, which sets its columns' widths. The frame
   // scrolls when the table outgrows it, so it takes keyboard focus, to be scrolled with the keys.
+  // The rows go into body groups (tbody) of GROUP_ROWS, which the browser lays out only near the
+  // view, each as high as its --rows rows until then (styles.css): it tracks a few hundred groups
+  // instead of every row. While the draw puts kept table frames back (`reusing`), it builds an
+  // empty frame in their place instead.
   function tableMarkup(kind, cols, rows) {
+    if (reusing) return '<div class="tablewrap" data-kept=""></div>';
     let head = '';
     for (let i = 0; i < cols.length; i++) head += '<th>' + esc(cols[i].head) + '</th>';
-    const body = new Array(rows.length);
-    for (let i = 0; i < rows.length; i++) body[i] = rowMarkup(cols, rows[i]);
-    return '<div class="tablewrap" tabindex="0"><table class="' + kind + '"><thead><tr>' + head + '</tr></thead><tbody>' +
-      body.join('') + '</tbody></table></div>';
+    const sizes = groupSizes(rows.length, kind === 'sales-table');
+    const body = [];
+    let at = 0;
+    for (let g = 0; g < sizes.length; g++) {
+      body.push('<tbody style="' + groupStyle(sizes[g]) + '">');
+      for (let end = at + sizes[g]; at < end; at++) body.push(rowMarkup(cols, rows[at]));
+      body.push('</tbody>');
+    }
+    return '<div class="tablewrap" tabindex="0"><table class="' + kind + '"><thead><tr>' + head + '</tr></thead>' +
+      body.join('') + '</table></div>';
+  }
+
+  // How many rows each body group of a table of `n` rows holds, in order. Full groups are cut from
+  // the end where new rows come in: from the top, or from the bottom for a table that lists the
+  // newest first (the sales), so that the group at that end holds what is left over. A row added
+  // there then fills that group, and a full group splits off a group of one (settleGroup): the
+  // partial redraws keep the groups a full draw cuts. An empty table has one empty group.
+  function groupSizes(n, newestFirst) {
+    const count = Math.max(1, Math.ceil(n / GROUP_ROWS));
+    const sizes = new Array(count).fill(GROUP_ROWS);
+    sizes[newestFirst ? 0 : count - 1] = n - (count - 1) * GROUP_ROWS;
+    return sizes;
+  }
+
+  function groupStyle(n) {
+    return '--rows:' + n;
+  }
+
+  function newestFirst(table) {
+    return table.classList.contains('sales-table');
+  }
+
+  // Gives a group the count of the rows it shows, written as a full draw writes it.
+  function markGroup(body) {
+    const rows = body.rows;
+    let n = 0;
+    for (let i = 0; i < rows.length; i++) if (!rows[i].hidden) n++;
+    const style = groupStyle(n);
+    if (body.getAttribute('style') !== style) body.setAttribute('style', style);
+  }
+
+  // A search shows the rows of `rows` (the table's rows, in order) for which `show(i)` holds and
+  // hides the others, in place: nothing is built or moved. Each group is then as high as the rows
+  // it shows; while rows are hidden, the table is marked `searching`, under which a group's height
+  // before it is drawn comes from that count alone, not from what it showed before (styles.css).
+  // Returns how many rows show.
+  function showRows(table, rows, show) {
+    let shown = 0;
+    for (let i = 0; i < rows.length; i++) {
+      const on = show(i);
+      if (rows[i].hidden === on) rows[i].hidden = !on;
+      if (on) shown++;
+    }
+    table.classList.toggle('searching', shown < rows.length);
+    const bodies = table.tBodies;
+    for (let g = 0; g < bodies.length; g++) markGroup(bodies[g]);
+    return shown;
+  }
+
+  // After a row went into the group at the end where new rows come in: a group grown past its
+  // size splits off its extra row as a group of its own.
+  function settleGroup(table, body) {
+    const extra = body.rows.length - GROUP_ROWS;
+    if (extra > 0) {
+      const part = document.createElement('tbody');
+      const rows = Array.prototype.slice.call(body.rows);
+      if (newestFirst(table)) {
+        part.append.apply(part, rows.slice(0, extra));
+        table.insertBefore(part, body);
+      } else {
+        part.append.apply(part, rows.slice(rows.length - extra));
+        body.after(part);
+      }
+      markGroup(part);
+    }
+    markGroup(body);
+  }
+
+  // Puts exactly `rows` (row elements of the table, in order) into the table's groups, cut as a
+  // full draw of those rows cuts them (after rows were put in or taken out in the middle). Rows
+  // are moved, never built again; a group that already holds its rows is left alone, and rows not
+  // listed leave the document.
+  function regroup(table, rows) {
+    const sizes = groupSizes(rows.length, newestFirst(table));
+    const bodies = table.tBodies;
+    let start = 0;
+    for (let g = 0; g < sizes.length; g++) {
+      const n = sizes[g];
+      let body = bodies[g];
+      if (!body) body = table.appendChild(document.createElement('tbody'));
+      if (!holds(body, rows, start, n)) body.replaceChildren.apply(body, rows.slice(start, start + n));
+      markGroup(body);
+      start += n;
+    }
+    while (bodies.length > sizes.length) bodies[bodies.length - 1].remove();
+  }
+
+  function holds(body, rows, start, n) {
+    const have = body.rows;
+    if (have.length !== n) return false;
+    for (let i = 0; i < n; i++) if (have[i] !== rows[start + i]) return false;
+    return true;
+  }
+
+  // Every body row of a table, in order, across its groups.
+  function bodyRows(table) {
+    return Array.prototype.slice.call(table.querySelectorAll('tbody tr'));
   }
 
   // The catalogue table of the products, stock and expiry pages; its buttons find their product
@@ -1171,16 +1313,16 @@
 
   function salesColumns() {
     const text = function (key) {
-      return function (s) { return esc(s[key]); };
+      return function (s) { return plain(s[key]); };
     };
     return [
-      column('id', 'ID', text('id')),
-      column('date', tr('date'), text('date')),
-      column('customer', tr('customer'), text('customer')),
-      column('product', tr('product'), text('product')),
-      column('qty', tr('qty'), text('qty')),
-      column('total', tr('total'), function (s) { return esc(money(s.total)); }),
-      column('due', tr('due'), function (s) { return esc(money(saleDue(s))); })
+      textColumn('id', 'ID', text('id')),
+      textColumn('date', tr('date'), text('date')),
+      textColumn('customer', tr('customer'), text('customer')),
+      textColumn('product', tr('product'), text('product')),
+      textColumn('qty', tr('qty'), text('qty')),
+      textColumn('total', tr('total'), function (s) { return money(s.total); }),
+      textColumn('due', tr('due'), function (s) { return money(saleDue(s)); })
     ];
   }
 
@@ -1194,9 +1336,9 @@
   function simpleColumns(keys) {
     return keys.map(function (k) {
       const isMoney = MONEYKEYS.indexOf(k) >= 0;
-      return column(k, tr(k), function (r) {
+      return textColumn(k, tr(k), function (r) {
         const v = r[k];
-        return esc(isMoney && typeof v === 'number' ? money(v) : v);
+        return plain(isMoney && typeof v === 'number' ? money(v) : v);
       });
     });
   }
@@ -1210,7 +1352,25 @@
   }
 
   function simpleCrud(type, title, sub, rows, cols) {
-    return pageHead(title, sub, addButton(type)) + '<div class="panel">' + simpleTable(rows, cols) + '</div>';
+    return pageHead(title, sub, searchBox(rows.length) + addButton(type), searchNote()) +
+      '<div class="panel">' + simpleTable(rows, cols) + '</div>';
+  }
+
+  // The search box of a record page and the count of rows it shows beside it; every draw starts
+  // with the box empty and every row shown. The note names the search on paper (searchRecords).
+  function searchBox(total) {
+    return '<input class="search recordsearch" id="recordSearch" type="search" placeholder="' + esc(tr('search')) +
+      '" aria-label="' + esc(tr('searchRecords')) + '" aria-describedby="searchCount">' +
+      '<span class="searchcount" id="searchCount">' + esc(shownText(total, total)) + '</span>';
+  }
+
+  function searchNote() {
+    return '<div class="searchnote" id="searchNote"></div>';
+  }
+
+  // "N of M" in the interface's digits.
+  function shownText(n, m) {
+    return bx(countText(m) + 'টির মধ্যে ' + countText(n) + 'টি', countText(n) + ' of ' + countText(m));
   }
 
   // ---- Pages -------------------------------------------------------------------------------
@@ -1525,7 +1685,8 @@
   }
 
   function sales() {
-    return pageHead(tr('sales'), bx('দ্রুত বিক্রয়/POS ও চালান', 'Quick POS sales and invoices'), addButton('sales')) +
+    return pageHead(tr('sales'), bx('দ্রুত বিক্রয়/POS ও চালান', 'Quick POS sales and invoices'),
+      searchBox(db.sales.length) + addButton('sales'), searchNote()) +
       '<div class="panel">' + salesTable(db.sales.slice().reverse()) + '</div>';
   }
 
@@ -1551,7 +1712,8 @@
   }
 
   function dues() {
-    return pageHead(tr('dues'), bx('গ্রাহক বাকি ও সরবরাহকারী পাওনা', 'Customer dues and supplier payable')) +
+    return pageHead(tr('dues'), bx('গ্রাহক বাকি ও সরবরাহকারী পাওনা', 'Customer dues and supplier payable'),
+      searchBox(db.customers.length + db.suppliers.length), searchNote()) +
       '<div class="grid2">' +
       '<div class="panel"><h3>' + esc(tr('customers')) + '</h3>' + simpleTable(db.customers, DUES_COLS) + '</div>' +
       '<div class="panel"><h3>' + esc(tr('suppliers')) + '</h3>' + simpleTable(db.suppliers, DUES_COLS) + '</div>' +
@@ -1667,10 +1829,47 @@
     $('nav').innerHTML = navMarkup();
   }
 
+  // Draws the page on show. A record page left earlier gets its kept tables back instead of new
+  // ones; they were patched by every change since, so they show what new ones would.
   function render() {
     catalogue = null;
     book = null;
-    $('main').innerHTML = builders[page]();
+    const frames = has(kept, page) ? kept[page] : null;
+    delete kept[page];
+    reusing = frames;
+    let markup;
+    try {
+      markup = builders[page]();
+    } finally {
+      reusing = null;
+    }
+    $('main').innerHTML = markup;
+    if (frames) $('main').querySelectorAll('[data-kept]').forEach(function (slot, i) { slot.replaceWith(frames[i]); });
+  }
+
+  // The record pages, whose drawn tables are kept while another page is on show, and the lists
+  // their tables show, in table order.
+  const TABLE_LISTS = {
+    sales: ['sales'], purchase: ['purchases'], customers: ['customers'], suppliers: ['suppliers'],
+    expenses: ['expenses'], dues: ['customers', 'suppliers']
+  };
+  const KEEPS = Object.keys(TABLE_LISTS);
+
+  // Before the shopkeeper goes from the page on show to page `next`: a record page's tables are
+  // kept, every row shown again (the box is empty when the page comes back).
+  function keepTables(next) {
+    if (next === page || KEEPS.indexOf(page) < 0) return;
+    const frames = Array.prototype.slice.call($('main').querySelectorAll('.tablewrap'));
+    frames.forEach(function (frame) {
+      const table = frame.querySelector('table');
+      const index = rowIndexes.get(table);
+      if (index && index.shown !== index.rows.length) index.shown = showRows(table, index.rows, function () { return true; });
+    });
+    kept[page] = frames;
+  }
+
+  function dropKept() {
+    kept = {};
   }
 
   // The one redraw step after a saved change: the navigation when the catalogue changed (its
@@ -1678,32 +1877,61 @@
   // or taken out, or the whole page when no row stands for the change (figures, a filtered
   // catalogue, another window's changes). What the screen shows afterwards is exactly what
   // drawing the navigation and the page afresh would show.
+  // Kept tables of other pages are patched the same way, or dropped when they cannot be.
   function redraw(e) {
     if (e.all) {
+      dropKept();
       renderNav();
       render();
       return;
     }
     if (e.list === 'products') renderNav();
+    Object.keys(kept).forEach(function (key) {
+      if (READS[key].indexOf(e.list) < 0) return;
+      const tables = kept[key].map(function (frame) { return frame.querySelector('table'); });
+      if (!patchPage(e, key, tables, '')) delete kept[key];
+    });
     if (READS[page].indexOf(e.list) < 0) return;
-    if (!patchPage(e)) render();
+    const box = $('recordSearch');
+    const tables = Array.prototype.slice.call($('main').querySelectorAll('table'));
+    if (!patchPage(e, page, tables, box ? searchKey(box.value) : '')) render();
+    else if (box) showCount();
   }
 
-  function patchPage(e) {
+  // Draws a change into the tables of page `key`, under the search text `text` in force there.
+  function patchPage(e, key, tables, text) {
     if (e.list === 'products') return patchCatalogue(e);
     if (e.op !== 'append') return false;
     const rec = db[e.list][e.index];
-    if (page === 'sales') return addRow(0, 'afterbegin', rowMarkup(salesColumns(), rec)); // newest first
-    if (page === 'dues') return addRow(e.list === 'customers' ? 0 : 1, 'beforeend', rowMarkup(simpleColumns(DUES_COLS), rec));
-    const shown = RECORD_PAGES[page];
-    if (shown) return addRow(0, 'beforeend', rowMarkup(simpleColumns(shown.cols), rec));
+    if (key === 'sales') return addRow(tables[0], 'afterbegin', salesColumns(), rec, text); // newest first
+    if (key === 'dues') return addRow(tables[e.list === 'customers' ? 0 : 1], 'beforeend', simpleColumns(DUES_COLS), rec, text);
+    const shown = RECORD_PAGES[key];
+    if (shown) return addRow(tables[0], 'beforeend', simpleColumns(shown.cols), rec, text);
     return false;
   }
 
-  function addRow(table, where, markup) {
-    const body = $('main').querySelectorAll('tbody')[table];
-    if (!body) return false;
-    body.insertAdjacentHTML(where, markup);
+  // A new row at the table's top ('afterbegin') or end ('beforeend'), into the group at that end;
+  // under a search it is hidden unless it matches.
+  function addRow(table, where, cols, rec, text) {
+    if (!table) return false;
+    const bodies = table.tBodies;
+    const body = where === 'afterbegin' ? bodies[0] : bodies[bodies.length - 1];
+    body.insertAdjacentHTML(where, rowMarkup(cols, rec));
+    const row = where === 'afterbegin' ? body.firstElementChild : body.lastElementChild;
+    const index = rowIndexes.get(table);
+    if (index) {
+      const key = recordKey(cols, rec);
+      if (where === 'afterbegin') {
+        index.rows.unshift(row);
+        index.keys.unshift(key);
+      } else {
+        index.rows.push(row);
+        index.keys.push(key);
+      }
+      if (key.indexOf(text) < 0) row.hidden = true;
+      else index.shown++;
+    }
+    settleGroup(table, body);
     return true;
   }
 
@@ -1720,27 +1948,38 @@
   // Replaces, inserts or takes out the rows of the products that changed. Only the changed
   // products differ between the record before and after, so a product's row position is the
   // number of listed products before it in either.
+  // The groups are cut again afterwards, as a full draw cuts them.
   function patchCatalogue(e) {
     const shows = catalogueShows();
-    const body = $('main').querySelector('tbody');
-    if (!shows || !body) return false;
+    const table = $('main').querySelector('table');
+    if (!shows || !table) return false;
     const was = e.before.products;
     const now = db.products;
     const cols = productColumns();
+    const rows = bodyRows(table);
     const changed = e.op === 'remove' ? e.indices.slice().reverse() : [e.index];
     changed.forEach(function (i) {
       let at = 0;
       for (let k = 0; k < i; k++) if (shows(was[k])) at++;
       const before = e.op !== 'append' && shows(was[i]);
       const after = e.op !== 'remove' && shows(now[i]);
-      const row = body.rows[at];
-      if (before) row.remove();
+      if (before) rows.splice(at, 1)[0].remove();
       if (after) {
         const markup = rowMarkup(cols, now[i]);
-        const next = body.rows[at];
-        if (next) next.insertAdjacentHTML('beforebegin', markup); else body.insertAdjacentHTML('beforeend', markup);
+        const next = rows[at];
+        let row;
+        if (next) {
+          next.insertAdjacentHTML('beforebegin', markup);
+          row = next.previousElementSibling;
+        } else {
+          const last = table.tBodies[table.tBodies.length - 1];
+          last.insertAdjacentHTML('beforeend', markup);
+          row = last.lastElementChild;
+        }
+        rows.splice(at, 0, row);
       }
     });
+    regroup(table, rows);
     catalogue = null;
     return true;
   }
@@ -1754,6 +1993,7 @@
       if (!b) return;
       const focused = b === document.activeElement;
       const drawer = $('menuBtn').offsetParent !== null;
+      keepTables(b.getAttribute('data-page'));
       page = b.getAttribute('data-page');
       closingDay = null;
       renderNav();
@@ -1783,6 +2023,11 @@
     });
     main.addEventListener('input', function (e) {
       if (e.target.id === 'productSearch') filterProducts();
+      else if (e.target.id === 'recordSearch') searchRecords();
+    });
+    // The rows' search texts are made when the box takes focus, before the first keystroke.
+    main.addEventListener('focusin', function (e) {
+      if (e.target.id === 'recordSearch') indexRecords();
     });
     main.addEventListener('change', function (e) {
       if (e.target.id === 'catFilter') filterProducts();
@@ -1835,7 +2080,13 @@
     window.addEventListener('storage', function (e) {
       if (e.storageArea !== localStorage) return;
       if (e.key === null || e.key === DBKEY) {
+        // The tables kept for other pages were not patched with this write: they go. The page on
+        // show is drawn afresh with what was typed in its fields kept, so a search text in force
+        // stays in force (on a record page it stays across every change: a save here draws the
+        // new row only when it matches, and another window's write draws the new record,
+        // searched by the same text).
         followStored();
+        dropKept();
         keepingTyped(function () {
           renderNav();
           render();
@@ -1970,7 +2221,8 @@
     };
     const target = el.isConnected ? el : Array.prototype.find.call(document.querySelectorAll('#main button'),
       function (b) { return key(b) === key(el); });
-    (target || $('main')).focus();
+    // Without scrolling: the opener is in view, and a scroll into view would lay out the table.
+    (target || $('main')).focus({ preventScroll: true });
   }
 
   // ---- Actions -----------------------------------------------------------------------------
@@ -2030,32 +2282,97 @@
   }
 
   // Each product's search text (names, company and code joined by spaces, lowered, in one Unicode
-  // form) and its row, the rows made as the filter first needs them.
+  // form) and its row: the rows as drawn, every product's, since the table is drawn whole and
+  // patched only while no filter is in force (and no row hidden).
   function catalogueIndex() {
-    const list = db.products;
-    const cols = productColumns();
-    const rows = new Array(list.length);
+    const table = $('productTable').querySelector('table');
     return {
-      keys: list.map(function (p) {
+      table: table,
+      keys: db.products.map(function (p) {
         return canonical([p.nameBn, p.nameEn, p.company, p.code].join(' ').toLowerCase());
       }),
-      row: function (i) {
-        return rows[i] || (rows[i] = rowMarkup(cols, list[i]));
-      }
+      rows: bodyRows(table)
     };
   }
 
-  // Redraws only the table's body, so the search box keeps its text and focus.
+  // Shows the rows of the products that match and hides the others; nothing is built again, and
+  // the search box keeps its text and focus.
   function filterProducts() {
     if (!catalogue) catalogue = catalogueIndex();
-    const text = canonical($('productSearch').value.toLowerCase());
+    const text = searchKey($('productSearch').value);
     const cat = $('catFilter').value;
     const list = db.products;
-    let rows = '';
-    for (let i = 0; i < list.length; i++) {
-      if ((cat === '' || list[i].category === cat) && catalogue.keys[i].indexOf(text) >= 0) rows += catalogue.row(i);
+    const keys = catalogue.keys;
+    showRows(catalogue.table, catalogue.rows, function (i) {
+      return (cat === '' || list[i].category === cat) && keys[i].indexOf(text) >= 0;
+    });
+  }
+
+  // A typed search text in the form the search texts are kept in.
+  function searchKey(typed) {
+    return canonical(typed.toLowerCase());
+  }
+
+  // A record's search text: the texts of its cells in `cols`, lowered, in one Unicode form, each
+  // on a line of its own so that no match runs from one cell into the next.
+  function recordKey(cols, r) {
+    let text = '';
+    for (let i = 0; i < cols.length; i++) text += cols[i].text(r) + '\n';
+    return searchKey(text);
+  }
+
+  // The records that table `i` of record page `key` lists, in drawn order, and its columns.
+  function tableSource(key, i) {
+    if (key === 'sales') return { records: db.sales.slice().reverse(), cols: salesColumns() };
+    if (key === 'dues') return { records: db[TABLE_LISTS.dues[i]], cols: simpleColumns(DUES_COLS) };
+    return { records: db[RECORD_PAGES[key].list], cols: simpleColumns(RECORD_PAGES[key].cols) };
+  }
+
+  // Table `i` of the record page on show, with every row drawn: its rows and their search texts.
+  function rowIndex(table, i) {
+    let index = rowIndexes.get(table);
+    if (!index) {
+      const rows = bodyRows(table);
+      const source = tableSource(page, i);
+      const keys = new Array(rows.length);
+      for (let k = 0; k < rows.length; k++) keys[k] = recordKey(source.cols, source.records[k]);
+      index = { rows: rows, keys: keys, shown: rows.length };
+      rowIndexes.set(table, index);
     }
-    $('productTable').querySelector('tbody').innerHTML = rows;
+    return index;
+  }
+
+  function indexRecords() {
+    $('main').querySelectorAll('table').forEach(function (table, i) { rowIndex(table, i); });
+  }
+
+  // The record page's search: every table on the page shows the rows whose cells hold the text
+  // and hides the others; the count beside the box and the note on paper follow.
+  function searchRecords() {
+    const text = searchKey($('recordSearch').value);
+    $('main').querySelectorAll('table').forEach(function (table, i) {
+      const index = rowIndex(table, i);
+      const keys = index.keys;
+      index.shown = showRows(table, index.rows, function (k) { return keys[k].indexOf(text) >= 0; });
+    });
+    showCount();
+  }
+
+  // "N of M" beside the box, and on paper the search named under the title.
+  function showCount() {
+    const typed = $('recordSearch').value;
+    const lists = TABLE_LISTS[page];
+    let shown = 0;
+    let total = 0;
+    $('main').querySelectorAll('table').forEach(function (table, i) {
+      const index = rowIndexes.get(table);
+      const rows = db[lists[i]].length;
+      total += rows;
+      shown += index ? index.shown : rows;
+    });
+    const count = shownText(shown, total);
+    $('searchCount').textContent = count;
+    $('searchNote').textContent = typed === '' ? '' : tr('searchedFor') + ': \u201C' + typed + '\u201D \u2014 ' + count;
   }
 
   function deleteProduct(id) {
@@ -2657,6 +2974,7 @@
 
   function showLang(v) {
     lang = v;
+    dropKept();
     document.querySelectorAll('[data-lang]').forEach(function (b) {
       b.classList.toggle('active', b.getAttribute('data-lang') === v);
       b.setAttribute('aria-pressed', String(b.getAttribute('data-lang') === v));

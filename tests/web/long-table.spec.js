@@ -25,7 +25,8 @@ test.describe('a long table', () => {
     list[19999].customer = 'ক'.repeat(200);
     await openApp(page, { db: { sales: list } });
     await goTo(page, 'sales');
-    expect(await page.locator('#main tbody').evaluate((b) => b.rows.length)).toBe(20000);
+    // In groups of fifty rows, the browser tracking groups rather than rows.
+    expect(await page.locator('#main table').evaluate((t) => [t.tBodies.length, t.querySelectorAll('tbody tr').length])).toEqual([400, 20000]);
 
     const columns = (row) => row.evaluate((r) => Array.from(r.cells, (c) => {
       const b = c.getBoundingClientRect();
@@ -46,6 +47,11 @@ test.describe('a long table', () => {
     });
     expect(hit).toBe(true);
     expect(await columns(last)).toEqual(firstColumns);
+
+    // Find in page reaches a row whose group has not been drawn.
+    await page.locator('#main').evaluate((m) => { m.scrollTop = 0; });
+    expect(await page.evaluate(() => window.find('গ্রাহক 10000'))).toBe(true);
+    expect(await page.evaluate(() => window.getSelection().anchorNode.parentElement.closest('tr').cells[0].textContent)).toBe('S10000');
   });
 
   test('walked from top to bottom, every row shows once, in order', async ({ page }) => {

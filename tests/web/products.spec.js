@@ -118,8 +118,8 @@ test.describe('search and category filter', () => {
     for (const [text, expected] of CASES) {
       await test.step(JSON.stringify(text), async () => {
         await page.locator('#productSearch').fill(text);
-        if (typeof expected === 'number') await expect(page.locator('#productTable tbody tr')).toHaveCount(expected);
-        else await expect(page.locator('#productTable tbody tr b')).toHaveText(expected);
+        if (typeof expected === 'number') await expect(page.locator('#productTable tbody tr:not([hidden])')).toHaveCount(expected);
+        else await expect(page.locator('#productTable tbody tr:not([hidden]) b')).toHaveText(expected);
       });
     }
     expect(await readStorage(page)).toEqual({ vantri_grocery_lang: 'en' }); // searching writes nothing
@@ -129,12 +129,12 @@ test.describe('search and category filter', () => {
     const box = page.locator('#productSearch');
     await box.click();
     await box.pressSequentially('Rad');
-    await expect(page.locator('#productTable tbody tr b')).toHaveText(['Turmeric Powder', 'Chili Powder']);
+    await expect(page.locator('#productTable tbody tr:not([hidden]) b')).toHaveText(['Turmeric Powder', 'Chili Powder']);
     await box.press('Backspace');
     await box.press('Backspace');
-    await expect(page.locator('#productTable tbody tr')).toHaveCount(10); // an "r" anywhere in the joined texts
+    await expect(page.locator('#productTable tbody tr:not([hidden])')).toHaveCount(10); // an "r" anywhere in the joined texts
     await box.pressSequentially('ice');
-    await expect(page.locator('#productTable tbody tr b')).toHaveText(['Miniket Rice']);
+    await expect(page.locator('#productTable tbody tr:not([hidden]) b')).toHaveText(['Miniket Rice']);
     await expect(box).toBeFocused();
     await expect(box).toHaveValue('Rice');
   });
@@ -142,13 +142,13 @@ test.describe('search and category filter', () => {
   test('the category filter alone and together with the search', async ({ page }) => {
     const filter = page.locator('#catFilter');
     await filter.selectOption('spice');
-    await expect(page.locator('#productTable tbody tr b')).toHaveText(['Turmeric Powder', 'Chili Powder']);
+    await expect(page.locator('#productTable tbody tr:not([hidden]) b')).toHaveText(['Turmeric Powder', 'Chili Powder']);
     await page.locator('#productSearch').fill('chili');
-    await expect(page.locator('#productTable tbody tr b')).toHaveText(['Chili Powder']);
+    await expect(page.locator('#productTable tbody tr:not([hidden]) b')).toHaveText(['Chili Powder']);
     await filter.selectOption('oil');
-    await expect(page.locator('#productTable tbody tr')).toHaveCount(0);
+    await expect(page.locator('#productTable tbody tr:not([hidden])')).toHaveCount(0);
     await filter.selectOption('');
-    await expect(page.locator('#productTable tbody tr b')).toHaveText(['Chili Powder']);
+    await expect(page.locator('#productTable tbody tr:not([hidden]) b')).toHaveText(['Chili Powder']);
   });
 
   test('rows drawn by the filter have working buttons, and a save clears the filter', async ({ page }) => {

@@ -87,9 +87,9 @@ test.describe('two windows', () => {
     await goTo(page, 'products');
     await goTo(other, 'products');
     await other.locator('#productSearch').fill('ric');
-    await expect(other.locator('#productTable tbody tr')).toHaveCount(1);
+    await expect(other.locator('#productTable tbody tr:not([hidden])')).toHaveCount(1);
     await editProduct(page, 'A', { pen: 'Brown Rice' });
-    await expect(other.locator('#productTable tbody tr b')).toHaveText(['Brown Rice']);
+    await expect(other.locator('#productTable tbody tr:not([hidden]) b')).toHaveText(['Brown Rice']);
     await expect(other.locator('#productSearch')).toHaveValue('ric');
     await expect(other.locator('#productSearch')).toBeFocused();
   });

@@ -283,8 +283,9 @@ test.describe('search in both spellings of Bengali letters', () => {
     for (const [query, ids] of cases) {
       await test.step(JSON.stringify(query), async () => {
         await page.locator('#productSearch').fill(query);
-        await expect(page.locator('#productTable .editp')).toHaveCount(ids.length);
-        expect(await page.locator('#productTable .editp').evaluateAll((bs) => bs.map((b) => b.dataset.id))).toEqual(ids);
+        // The rows not kept are hidden.
+        await expect(page.locator('#productTable tr:not([hidden]) .editp')).toHaveCount(ids.length);
+        expect(await page.locator('#productTable tr:not([hidden]) .editp').evaluateAll((bs) => bs.map((b) => b.dataset.id))).toEqual(ids);
       });
     }
     expect((await readDB(page)).products).toEqual(catalogue); // searching writes nothing
@@ -292,4 +293,244 @@ test.describe('search in both spellings of Bengali letters', () => {
     await page.locator('#productForm button[type=submit]').click();
     expect((await readDB(page)).products[3].nameBn).toBe(decomposed.replace('তেল', 'বীজ'));
   });
+});
+
+/** Each table's body groups on show: [rows held, rows shown, the group's --rows]. */
+async function groups(page) {
+  return page.evaluate(() => Array.from(document.querySelectorAll('#main table'), (t) => Array.from(t.tBodies, (b) => [
+    b.rows.length, Array.from(b.rows).filter((r) => !r.hidden).length, b.style.getPropertyValue('--rows'),
+  ])));
+}
+
+/** The first cell of every row shown in the first table, in order. */
+async function shownIds(page) {
+  return page.locator('#main table').first().evaluate((t) => Array.from(t.querySelectorAll('tbody tr'))
+    .filter((r) => !r.hidden).map((r) => r.cells[0].textContent));
+}
+
+/** Draws the page on show afresh with the search in force, as another window's write does. */
+async function redrawKeepingSearch(page) {
+  await page.evaluate(() => window.dispatchEvent(new StorageEvent('storage', { key: 'vantri_grocery_db_v1', storageArea: localStorage })));
+}
+
+// Rows per body group (GROUP_ROWS in the page script).
+const G = 50;
+
+test.describe('rows in groups', () => {
+  test.beforeEach(async ({ page }) => {
+    await fixClock(page, NOON);
+  });
+
+  const full = (n) => [n, n, String(n)];
+  // A table whose new rows come in at the top (the sales, newest first) is cut from the bottom,
+  // the others from the top, so that a new row fills the group at its end and a full group splits
+  // off a group of one: exactly the groups of a full draw.
+  const cases = [
+    ['sales', 'sales', 2 * G, { customer: 'নতুন', product: 'চা', qty: 1, total: 5, paid: 5 }, [full(G), full(G)], [full(1), full(G), full(G)]],
+    ['sales', 'sales', 1.5 * G, { customer: 'নতুন', product: 'চা', qty: 1, total: 5, paid: 5 }, [full(G / 2), full(G)], [full(G / 2 + 1), full(G)]],
+    ['purchase', 'purchases', 2 * G, { supplier: 'ডিলার', product: 'তেল', qty: 5, total: 800 }, [full(G), full(G)], [full(G), full(G), full(1)]],
+    ['expenses', 'expenses', 0, { category: 'ভাড়া', note: 'দোকান', amount: 500 }, [full(0)], [full(1)]],
+  ];
+  for (const [key, list, count, values, before, after] of cases) {
+    test(`${list}: ${count} rows and one added, in the groups a full draw cuts`, async ({ page }) => {
+      const records = Array.from({ length: count }, (_, i) => (list === 'sales' ? sale(i + 1)
+        : { id: `R${i}`, date: DAY, supplier: `s${i}`, product: 'p', qty: 1, total: i, category: `c${i}`, note: '', amount: i }));
+      await openApp(page, { db: { [list]: records } });
+      await goTo(page, key);
+      expect(await groups(page)).toEqual([before]);
+      await markRows(page);
+      await addRecord(page, values);
+      await expect(page.locator('#modalRoot')).toBeEmpty();
+      expect(await groups(page)).toEqual([after]);
+      if (count) expect(await rowsKept(page)).toBe(true);
+      const drawn = await snapshot(page);
+      await drawAfresh(page);
+      expect(await snapshot(page)).toEqual(drawn);
+    });
+  }
+
+  const many = () => Array.from({ length: 230 }, (_, i) => product({
+    id: `P${i}`, nameBn: `পণ্য ${i}`, nameEn: `Item ${i}`, expiry: i % 2 ? '2026-07-01' : '2030-01-01',
+  }));
+  const catalogueChanges = [
+    ['stock', 'a delete in the first group', async (page) => page.locator('#main .delp[data-id="P3"]').click(), [full(50), full(50), full(50), full(50), full(29)]],
+    ['stock', 'a delete in the last group', async (page) => page.locator('#main .delp[data-id="P229"]').click(), [full(50), full(50), full(50), full(50), full(29)]],
+    ['expiry', 'an edit that takes a product out of the window', async (page) => {
+      await page.locator('#main .editp[data-id="P5"]').click();
+      await page.locator('#pexp').fill('2031-01-01');
+      await page.locator('#productForm button[type=submit]').click();
+    }, [full(50), full(50), full(14)]],
+    ['products', 'a new product', async (page) => {
+      await page.locator('#addProduct').click();
+      await page.locator('#pbn').fill('চিনি');
+      await page.locator('#pen').fill('Sugar');
+      await page.locator('#productForm button[type=submit]').click();
+    }, [full(50), full(50), full(50), full(50), full(31)]],
+  ];
+  for (const [key, what, change, after] of catalogueChanges) {
+    test(`${key} page of 230 products: ${what} is drawn into its row, the groups cut again`, async ({ page }) => {
+      await openApp(page, { db: { products: many() } });
+      answerDialogs(page);
+      await goTo(page, key);
+      await markRows(page);
+      await change(page);
+      await expect.poll(() => groups(page)).toEqual([after]);
+      expect(await rowsKept(page)).toBe(true);
+      const drawn = await snapshot(page);
+      await drawAfresh(page);
+      expect(await snapshot(page)).toEqual(drawn);
+    });
+  }
+});
+
+test.describe('a search shows the rows it keeps, exactly as a full draw with that search shows them', () => {
+  test.beforeEach(async ({ page }) => {
+    await fixClock(page, NOON);
+  });
+
+  test('sales over three groups, with sales added that match and that do not', async ({ page }) => {
+    await openApp(page, { db: { sales: sales(250) }, lang: 'en' });
+    await goTo(page, 'sales');
+    await markRows(page);
+    const box = page.getByRole('searchbox', { name: 'Search this list' });
+    const expected = (text, list) => list.filter((s) => `${s.customer}`.includes(text)).map((s) => s.id).reverse();
+    let list = sales(250);
+    for (const text of ['গ্রাহক 2', 'গ্রাহক 24', 'গ্রাহক 2', '']) {
+      await box.fill(text);
+      expect(await shownIds(page), text).toEqual(expected(text, list));
+      await expect(page.locator('#searchCount')).toHaveText(`${expected(text, list).length} of 250`);
+    }
+    await box.fill('গ্রাহক 24');
+    await addRecord(page, { customer: 'গ্রাহক 2400', product: 'চা', qty: 1, total: 5, paid: 5 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    await addRecord(page, { customer: 'অন্য কেউ', product: 'চা', qty: 1, total: 5, paid: 5 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    list = (await readDB(page)).sales;
+    expect(list).toHaveLength(252);
+    expect(await rowsKept(page)).toBe(true);
+    await expect(box).toHaveValue('গ্রাহক 24');
+    expect(await shownIds(page)).toEqual(expected('গ্রাহক 24', list));
+    await expect(page.locator('#searchCount')).toHaveText(`${expected('গ্রাহক 24', list).length} of 252`);
+    expect((await groups(page))[0].map((g) => g[0])).toEqual([2, G, G, G, G, G]);
+    const drawn = await snapshot(page);
+    await redrawKeepingSearch(page);
+    expect(await rowsKept(page)).toBe(false);
+    await expect(box).toHaveValue('গ্রাহক 24');
+    expect(await snapshot(page)).toEqual(drawn);
+    // Emptied, the box shows every row again, as a full draw with no search does.
+    await box.fill('');
+    const all = await snapshot(page);
+    await drawAfresh(page);
+    expect(await snapshot(page)).toEqual(all);
+  });
+
+  test('the product search hides the rows it does not keep and builds none', async ({ page }) => {
+    const list = Array.from({ length: 230 }, (_, i) => product({ id: `P${i}`, nameBn: `পণ্য ${i}`, nameEn: `Item ${i}`, category: i % 3 ? 'grocery' : 'rice' }));
+    await openApp(page, { db: { products: list }, lang: 'en' });
+    await goTo(page, 'products');
+    await page.evaluate(() => { window.__rows = Array.from(document.querySelectorAll('#productTable tbody tr')); });
+    for (const [text, cat] of [['item 1', ''], ['item 1', 'rice'], ['ITEM 22', ''], ['', 'rice'], ['', '']]) {
+      await page.locator('#productSearch').fill(text);
+      await page.locator('#catFilter').selectOption(cat);
+      const ids = list.filter((p) => p.nameEn.toLowerCase().includes(text.toLowerCase()) && (cat === '' || p.category === cat)).map((p) => p.id);
+      expect(await page.locator('#productTable tr:not([hidden]) .editp').evaluateAll((bs) => bs.map((b) => b.dataset.id)), `${text} ${cat}`).toEqual(ids);
+      // The same row elements, none built again.
+      expect(await page.evaluate(() => {
+        const now = Array.from(document.querySelectorAll('#productTable tbody tr'));
+        return now.length === window.__rows.length && now.every((r, i) => r === window.__rows[i]);
+      })).toBe(true);
+      const drawn = await snapshot(page);
+      await redrawKeepingSearch(page);
+      expect(await snapshot(page), `${text} ${cat}`).toEqual(drawn);
+      await page.evaluate(() => { window.__rows = Array.from(document.querySelectorAll('#productTable tbody tr')); });
+    }
+  });
+});
+
+test.describe('a record page left and chosen again gets its drawn table back', () => {
+  test.beforeEach(async ({ page }) => {
+    await fixClock(page, NOON);
+  });
+
+  const shop = () => ({ sales: sales(150), customers: [], suppliers: [], purchases: [], expenses: [] });
+
+  test('the sales table, patched with what changed meanwhile, shows what a full draw shows', async ({ page }) => {
+    await openApp(page, { db: shop(), lang: 'en' });
+    answerDialogs(page);
+    await goTo(page, 'sales');
+    await markRows(page);
+    await addRecord(page, { customer: 'প্রথম', product: 'চা', qty: 1, total: 5, paid: 5 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    await page.locator('#recordSearch').fill('প্রথম'); // left with a search in force
+    await goTo(page, 'settings');
+    await page.locator('#setShop').fill('নতুন দোকান');
+    await page.locator('#saveSettings').click();
+    await goTo(page, 'purchase');
+    await addRecord(page, { supplier: 'ডিলার', product: 'তেল', qty: 5, total: 800 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    await goTo(page, 'sales');
+    expect(await rowsKept(page)).toBe(true);
+    await expect(page.locator('#recordSearch')).toHaveValue('');
+    await expect(page.locator('#main .printline b')).toHaveText('নতুন দোকান');
+    await addRecord(page, { customer: 'দ্বিতীয়', product: 'চা', qty: 1, total: 5, paid: 5 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    expect(await groups(page)).toEqual([[[2, 2, '2'], [G, G, `${G}`], [G, G, `${G}`], [G, G, `${G}`]]]);
+    const drawn = await snapshot(page);
+    await drawAfresh(page);
+    expect(await rowsKept(page)).toBe(false);
+    expect(await snapshot(page)).toEqual(drawn);
+  });
+
+  test('the dues tables, patched with a customer and a supplier added on their own pages', async ({ page }) => {
+    await openApp(page, { db: shop(), lang: 'en' });
+    await goTo(page, 'dues');
+    await page.evaluate(() => document.querySelectorAll('#main table').forEach((t) => { t.__kept = true; }));
+    await goTo(page, 'customers');
+    await addRecord(page, { name: 'রহিম', phone: '017', area: 'হাট', due: 40 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    await goTo(page, 'suppliers');
+    await addRecord(page, { name: 'ডিলার', phone: '018', due: 7 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    await goTo(page, 'dues');
+    expect(await page.evaluate(() => Array.from(document.querySelectorAll('#main table'), (t) => t.__kept === true))).toEqual([true, true]);
+    await expect(page.locator('#searchCount')).toHaveText('2 of 2');
+    const drawn = await snapshot(page);
+    await drawAfresh(page);
+    expect(await snapshot(page)).toEqual(drawn);
+    expect(drawn.main).toContain('রহিম');
+    expect(drawn.main).toContain('ডিলার');
+  });
+
+  const drops = [
+    ['a language change', async (page) => page.locator('[data-lang="bn"]').click()],
+    ['a restore', async (page) => {
+      await goTo(page, 'backup');
+      await page.locator('#restoreFile').setInputFiles({
+        name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify({ ...shop(), products: [], settings: {} })),
+      });
+      await expect.poll(async () => (await readDB(page)).products.length).toBe(0);
+    }],
+    ['another window\'s write', async (page, context) => {
+      const other = await context.newPage();
+      await other.goto('./');
+      await goTo(other, 'expenses');
+      await page.evaluate(() => { document.querySelector('#main .pagehead').__old = true; });
+      await addRecord(other, { category: 'ভাড়া', note: 'দোকান', amount: 500 });
+      // This window has followed: its page was drawn afresh.
+      await expect.poll(() => page.evaluate(() => document.querySelector('#main .pagehead').__old === true)).toBe(false);
+    }],
+  ];
+  for (const [what, drop] of drops) {
+    test(`is drawn afresh after ${what}`, async ({ page, context }) => {
+      await openApp(page, { db: shop(), lang: 'en' });
+      answerDialogs(page);
+      await goTo(page, 'sales');
+      await markRows(page);
+      await goTo(page, 'dashboard');
+      await drop(page, context);
+      await goTo(page, 'sales');
+      await expect(page.locator('#main tbody tr')).toHaveCount(150);
+      expect(await rowsKept(page)).toBe(false);
+    });
+  }
 });
