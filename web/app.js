@@ -1045,7 +1045,7 @@
         : '<div class="storageline">' + esc(bx('বড় ছবিগুলো আর ছোট করা যায় না (ফাইলগুলো ছবি হিসেবে খোলে না)।',
           'The large stored pictures cannot be made smaller: they do not open as pictures.')) + '</div>';
     }
-    return '<div id="shrinkPanel" class="storage">' + out + '</div>';
+    return '<div id="shrinkPanel" class="shrinkpanel">' + out + '</div>';
   }
 
   function forecastText(use) {
