@@ -43,10 +43,16 @@
 //   restore       the heavy shop as an indented backup file given to #restoreFile: from the
 //                 input's change event to the "Backup restored" message (page and Node clocks)
 //   JSON.*        parse and stringify of the stored text, in the page
+//   archive       a fresh page per run: the records dated before the median sale date (about
+//                 half the shop) archived to a file, the save picker stood in by a file of the
+//                 origin-private file system: from the click on the dialog's submit button to
+//                 the "Archived" message (page and Node clocks), write, read-back and removal
+//   view          the heavy shop as an indented backup file given to #viewFile: from the input's
+//                 change event to frame done after the view's bar is in place; closed untimed
 //
 // Runs: BENCH_PAGE_RUNS (default 5) of each item, or 3 when its first run takes over a second
 // (the scroll always 3). BENCH_PAGE_ONLY picks groups: startup,json,pages,search,closing,scroll,saves,
-// backup; BENCH_PAGE_KEYS the pages of the group "pages".
+// backup,archive,view; BENCH_PAGE_KEYS the pages of the group "pages".
 // Needs build/shopmora (SHOPMORA_BIN overrides) and nothing else on 127.0.0.1:19743: run it under
 // `flock /tmp/shopmora-19743.lock`. The service worker is blocked so that its caching does not
 // compete with the measured work. SHOPMORA_CHROMIUM overrides the browser.
@@ -72,7 +78,7 @@ const RATES = (process.env.BENCH_PAGE_THROTTLE || '1,4').split(',').map(Number).
 const SCROLL_STEP = 2;
 const SCROLL_SECONDS = Number(process.env.BENCH_SCROLL_SECONDS) || 15;
 // Which groups of items to measure (BENCH_PAGE_ONLY=pages,search for instance); all by default.
-const GROUPS = ['startup', 'json', 'pages', 'search', 'closing', 'scroll', 'saves', 'backup'];
+const GROUPS = ['startup', 'json', 'pages', 'search', 'closing', 'scroll', 'saves', 'backup', 'archive', 'view'];
 const ONLY = new Set((process.env.BENCH_PAGE_ONLY || GROUPS.join(',')).split(',').map((g) => g.trim()));
 // Which pages the group "pages" opens (BENCH_PAGE_KEYS=sales,stock for instance); all by default.
 const PAGE_KEYS = process.env.BENCH_PAGE_KEYS ? new Set(process.env.BENCH_PAGE_KEYS.split(',').map((k) => k.trim())) : null;
@@ -221,7 +227,7 @@ async function throttle(page, rate) {
   await session.send('Emulation.setCPUThrottlingRate', { rate });
 }
 
-async function newShopPage(browser, stored, rate = 1) {
+async function newShopPage(browser, stored, rate = 1, init = null) {
   const context = await browser.newContext({
     viewport: { width: 1280, height: 800 },
     locale: 'en-US',
@@ -230,6 +236,7 @@ async function newShopPage(browser, stored, rate = 1) {
     acceptDownloads: true,
   });
   await context.addInitScript(pageProbe);
+  if (init) await context.addInitScript(init);
   const page = await context.newPage();
   await throttle(page, rate);
   // Storage is written from another document of the origin, so the page boots once, with it.
@@ -529,6 +536,67 @@ async function measureRestore(page, file) {
   });
 }
 
+// The save picker stood in by a file of the origin-private file system (same handle interface).
+function privatePicker() {
+  window.showSaveFilePicker = async (options) => {
+    const dir = await navigator.storage.getDirectory();
+    return dir.getFileHandle(options.suggestedName, { create: true });
+  };
+}
+
+async function measureArchive(browser, stored, cut, rate = 1) {
+  return repeat(async () => {
+    const { context, page } = await newShopPage(browser, stored, rate, privatePicker);
+    await goTo(page, 'backup');
+    await press(page, '#archiveBtn');
+    await page.fill('#archiveDate', cut);
+    await page.dispatchEvent('#archiveDate', 'change');
+    const message = new Promise((resolve) => {
+      page.once('dialog', (dialog) => {
+        const at = Date.now();
+        const text = dialog.message();
+        dialog.accept().then(() => resolve({ at, text }));
+      });
+    });
+    const start = await page.evaluate(async () => {
+      await window.__bench.afterFrame();
+      const at = Date.now();
+      document.querySelector('#archiveForm button[type=submit]').click();
+      return at;
+    });
+    const { at, text } = await message;
+    if (!/^(Archived|আর্কাইভ হয়েছে): /.test(text)) throw new Error(`archiving answered "${text}"`);
+    const left = await page.evaluate((key) => JSON.parse(localStorage.getItem(key)).sales.length, DBKEY);
+    await context.close();
+    return { ms: at - start, left, text };
+  });
+}
+
+async function measureView(page, file) {
+  await goTo(page, 'backup');
+  return repeat(async () => {
+    await page.evaluate(() => {
+      const bench = window.__bench;
+      bench.viewDone = undefined;
+      document.addEventListener('change', () => {
+        bench.changeAt = performance.now();
+        const shell = document.querySelector('.app-shell');
+        const observer = new MutationObserver(() => {
+          if (!document.getElementById('viewBar')) return;
+          observer.disconnect();
+          bench.afterFrame().then((t) => { bench.viewDone = t; });
+        });
+        observer.observe(shell, { childList: true });
+      }, { capture: true, once: true });
+    });
+    await page.setInputFiles('#viewFile', { name: 'heavy-shop-backup.json', mimeType: 'application/json', buffer: file });
+    await page.waitForFunction(() => window.__bench.viewDone !== undefined, null, { timeout: 60000 });
+    const ms = await page.evaluate(() => window.__bench.viewDone - window.__bench.changeAt);
+    await press(page, '#closeView');
+    return { ms };
+  });
+}
+
 // ---- The table ---------------------------------------------------------------------------------
 
 function ms(v) {
@@ -668,7 +736,20 @@ async function measureAll(browser, db, text, backupFile, rate) {
     rows.push(row('restore of the heavy shop', restore, { target: null }));
     log(`restore${tag}: ${stats(restore).median.toFixed(0)} ms`);
   }
+  if (ONLY.has('view')) {
+    const view = await measureView(page, backupFile);
+    rows.push(row('open the heavy shop as a view', view, { target: null }));
+    log(`view${tag}: ${stats(view).median.toFixed(0)} ms`);
+  }
   await context.close();
+
+  if (ONLY.has('archive')) {
+    const dates = db.sales.map((s) => s.date).sort();
+    const cut = dates[dates.length >> 1];
+    const archive = await measureArchive(browser, text, cut, rate);
+    rows.push(row(`archive before ${cut} to a file`, archive, { target: null, note: `${db.sales.length - archive[0].left} sales out` }));
+    log(`archive${tag}: ${stats(archive).median.toFixed(0)} ms`);
+  }
   return rows;
 }
 
@@ -699,7 +780,7 @@ async function main() {
       `${path.basename(CHROMIUM)} ${version}, 1280x800, Bengali interface; heavy shop at scale ${scale.toFixed(3)}: ${sizes}; ` +
         `${text.length} characters stored`,
       'times in ms: action to the next frame rendered (see bench/pages.js); floor = the page\'s final markup parsed, ' +
-        'attached and rendered; backup and restore have no target; ' +
+        'attached and rendered; backup, restore, view and archive have no target; ' +
         (RATES.length > 1 ? `the ${RATES.slice(1).map((r) => `${r}×`).join(', ')} columns: the page's CPU slowed that many times over` : 'no slowed CPU column'),
       '',
       table(byRate),

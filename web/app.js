@@ -43,16 +43,39 @@
   // the business data, never in it, so that backups and the record's format stay as they are.
   const BACKUPKEY = 'vantri_grocery_last_backup';
   const CHANGEKEY = 'vantri_grocery_last_change';
+  // The date from which the records start once older ones were archived to a file (YYYY-MM-DD).
+  const ARCHIVEKEY = 'vantri_grocery_records_from';
+  // The dated lists that archiving moves out.
+  const DATED = ['sales', 'purchases', 'expenses'];
 
   // The room the browser gives the origin's local storage: UTF-16 units of keys and values summed.
   const QUOTA = 5242880;
   // From this share of the room on, the dashboard warns.
   const FULL_WARNING = 0.8;
+  // The pace of the shop is taken over this many days of dated records, and not from fewer records
+  // or fewer days of trading than these.
+  const PACE_DAYS = 30;
+  const PACE_LEAST_RECORDS = 10;
+  const PACE_LEAST_DAYS = 7;
   // A backup older than this, with changes since, is a reminder on the dashboard.
   const BACKUP_DAYS = 7;
-  // Pictures are scaled to cover the largest place they are drawn in, the dashboard's product card.
-  const PICTURE_WIDTH = 400;
-  const PICTURE_HEIGHT = 320;
+  // Pictures are scaled to cover the largest place they are drawn in, the dashboard's product card
+  // at the widest layout, at a device pixel ratio of 1.5.
+  const PICTURE_WIDTH = 240;
+  const PICTURE_HEIGHT = 192;
+  // The most characters one stored picture (a data URL) may take; the quality a picture is first
+  // encoded at, and the least it is lowered to before its size is lowered instead.
+  const PICTURE_BUDGET = 20000;
+  const PICTURE_QUALITIES = [0.8, 0.7, 0.6, 0.5];
+  // Each step down in size keeps this share of the width and height.
+  const PICTURE_STEP = 0.8;
+  // The illustration that a removed picture gives way to, by category; any other category gets
+  // the one a new product starts with.
+  const NEW_PICTURE = 'assets/biscuit.svg';
+  const CATEGORY_PICTURES = {
+    rice: 'assets/rice.svg', pulse: 'assets/lentil.svg', oil: 'assets/oil.svg', grocery: NEW_PICTURE,
+    snacks: NEW_PICTURE, household: 'assets/soap.svg', beverage: 'assets/tea.svg', spice: 'assets/turmeric.svg'
+  };
   // Rows per body group of a table (see tableMarkup). Of 50, 100 and 200, fifty opened the sales
   // page and scrolled it fastest in the page benchmark's heavy shop (a group lays out less when it
   // comes into view), at the cost of a slower search (twice the groups to resize).
@@ -60,6 +83,8 @@
 
   // Shown when local storage refuses to hold the record (usually its quota, filled by pictures).
   const SAVE_FAILED = 'Not saved: the browser storage for this application is full or unavailable. Nothing was changed.';
+  // Shown when a change is asked for while a file is on show instead of the shop's own record.
+  const VIEW_ONLY = 'Not saved: this is a view of a file, not the shop\'s own record. Close the view first.';
   // Shown when another window deleted the product being edited here.
   const PRODUCT_GONE = 'Not saved: this product was deleted in another window.';
   const NOT_A_PICTURE = 'This file is not a picture that can be shown. Nothing was stored.';
@@ -167,7 +192,15 @@
     workbookNote: ['প্রতিটি তালিকা ওয়ার্কবুকের আলাদা শিটে থাকে। মোবাইল নম্বর, কোড ও লেখা ঠিক যেমন লেখা হয়েছে তেমনই থাকে।', 'Each list is a sheet of one workbook. Phone numbers, codes and texts stay exactly as typed.'],
     // The search box of the record pages.
     searchRecords: ['এই তালিকায় খুঁজুন', 'Search this list'],
-    searchedFor: ['খোঁজা হয়েছে', 'Search']
+    searchedFor: ['খোঁজা হয়েছে', 'Search'],
+    // Pictures stored at the size they are drawn
+    removePicture: ['ছবি সরান', 'Remove picture'],
+    shrinkPictures: ['সংরক্ষিত ছবি ছোট করুন', 'Shrink stored pictures'],
+    // Archiving a past period to a file, and looking at a file without restoring it
+    archiveOld: ['পুরোনো রেকর্ড আর্কাইভ করুন', 'Archive old records'],
+    archiveBefore: ['এই তারিখের আগের রেকর্ড', 'Records dated before'],
+    archiveToFile: ['ফাইলে আর্কাইভ করুন', 'Archive to a file'],
+    lookAtFile: ['দেখার জন্য একটি ফাইল খুলুন', 'Open a file to look at']
   };
 
   // Category key -> [Bengali label, English label], in the order of every category list.
@@ -317,6 +350,16 @@
   // The name of the file that holds the records the last restore in this page replaced (downloaded
   // just before it), for the backup page to name; null before any restore.
   let undoFile = null;
+
+  // Stored pictures over the budget, each re-encoded by the picture rule: stored text -> the
+  // smaller text, or null where it does not decode or comes out no smaller; and the count in
+  // progress, if any.
+  const shrunk = new Map();
+  let counting = null;
+
+  // The backup or archive file on show instead of the shop's own record, or null:
+  // { name, date } of the file. While it is set, `db` holds the file's record and nothing is saved.
+  let viewing = null;
 
   // ---- Storage -----------------------------------------------------------------------------
 
@@ -563,6 +606,10 @@
   // On success `db` is the record written, and the effect carries the record as it was (`before`);
   // it asks for everything to be drawn when another window had written in between.
   function commit(change) {
+    if (viewing) {
+      alert(VIEW_ONLY);
+      return Promise.resolve(null);
+    }
     return openRevisions().then(function (store) {
       return underLock(function () {
         return (store ? sharedRevision(store) : Promise.resolve(null)).then(function (shared) {
@@ -594,7 +641,9 @@
     const effect = change(next);
     if (effect.record) next = effect.record;
     const kept = pieces;
-    if (fresh || effect.record) pieces = null;
+    // A change that does not say what it touched may have altered any record in place.
+    const anywhere = effect.all || effect.record;
+    if (fresh || anywhere) pieces = null;
     let text;
     try {
       text = storedText(next, effect.op === 'replace' ? { list: effect.list, index: effect.index } : null);
@@ -603,7 +652,7 @@
       // Storage holds what it held; so does memory, read back from it when the change may have
       // altered a record in place.
       pieces = kept;
-      db = fresh || effect.op === 'replace' ? load() : before;
+      db = fresh || anywhere || effect.op === 'replace' ? load() : before;
       dbText = stored;
       return { refused: SAVE_FAILED };
     }
@@ -636,6 +685,7 @@
 
   // Takes the record that another window stored: the newest one becomes this page's.
   function followStored() {
+    if (viewing) return; // followed when the view closes
     db = load();
     preparePieces();
   }
@@ -1077,6 +1127,75 @@
     return { used: used, pictures: pictures, share: used / QUOTA };
   }
 
+  // How long the room left lasts at the shop's pace: the characters that the dated records (sales,
+  // purchases, expenses) of the last 30 days take in the record, per day of trading in those days.
+  // null when they are too few for an estimate: fewer than ten records, or under a week of trading.
+  function roomForecast(use) {
+    const end = today();
+    const from = new Date(Date.parse(end) - (PACE_DAYS - 1) * 86400000).toISOString().slice(0, 10);
+    let first = end;
+    let chars = 0;
+    let count = 0;
+    ['sales', 'purchases', 'expenses'].forEach(function (k) {
+      db[k].forEach(function (r) {
+        const d = r && r.date;
+        if (typeof d !== 'string' || d > end) return;
+        if (d < first) first = d;
+        if (d < from) return;
+        chars += JSON.stringify(r).length + 1; // and the comma between records
+        count++;
+      });
+    });
+    const days = Math.min(PACE_DAYS, Math.round((Date.parse(end) - Date.parse(first)) / 86400000) + 1);
+    if (count < PACE_LEAST_RECORDS || !(days >= PACE_LEAST_DAYS)) return null;
+    const perDay = chars / days;
+    return { perDay: perDay, days: Math.floor(Math.max(0, QUOTA - use.used) / perDay) };
+  }
+
+  // A span of days as days, months or years, rounded down.
+  function spanText(days) {
+    if (days < 60) return bx(countText(days) + ' দিন', countText(days) + (days === 1 ? ' day' : ' days'));
+    if (days < 730) {
+      const months = Math.floor(days / 30.4);
+      return bx(countText(months) + ' মাস', countText(months) + ' months');
+    }
+    const years = Math.floor(days / 365);
+    return bx(countText(years) + ' বছর', countText(years) + ' years');
+  }
+
+  // Whether archiving before `cut` moves the record `r` of the dated list `list` out: dated before
+  // the cut, and for a sale, carrying no due (a sale whose due is not a number stays).
+  function archivable(r, list, cut) {
+    if (!isRecord(r) || typeof r.date !== 'string' || !(r.date < cut)) return false;
+    return list !== 'sales' || saleDue(r) === 0;
+  }
+
+  // What archiving `record` before `cut` moves out: the count per dated list, and the characters
+  // those records take in the stored text.
+  function archiveShare(record, cut) {
+    const out = { sales: 0, purchases: 0, expenses: 0, count: 0, chars: 0 };
+    DATED.forEach(function (k) {
+      record[k].forEach(function (r) {
+        if (!archivable(r, k, cut)) return;
+        out[k]++;
+        out.count++;
+        out.chars += JSON.stringify(r).length + 1;
+      });
+    });
+    return out;
+  }
+
+  // The date the records start from, once older ones were archived: shown only while no record
+  // that archiving would have moved out is dated before it (a restored full backup has them).
+  function recordsFrom() {
+    const from = readPref(ARCHIVEKEY);
+    if (!from || !/^\d{4}-\d{2}-\d{2}$/.test(from)) return null;
+    const older = DATED.some(function (k) {
+      return db[k].some(function (r) { return archivable(r, k, from); });
+    });
+    return older ? null : from;
+  }
+
   // Whether the dashboard should remind the user to download a backup: the records changed since
   // the last download, and that download is more than a week old or never happened.
   function backupDue() {
@@ -1416,8 +1535,8 @@
     let out = '';
     if (use.share >= FULL_WARNING) {
       out += '<div class="warn" data-warn="storage"><span>' + esc(bx(
-        'ব্রাউজারের স্টোরেজ ' + percentText(use.share) + ' ভরে গেছে। এখনই ব্যাকআপ ডাউনলোড করুন, আর দরকার নেই এমন পণ্যের ছবি মুছে দিন; পুরো ভরে গেলে নতুন বিক্রি আর সেইভ হবে না।',
-        'Browser storage is ' + percentText(use.share) + ' full. Download a backup now, and remove product pictures that are not needed; once it is full, new sales can no longer be saved.')) +
+        'ব্রাউজারের স্টোরেজ ' + percentText(use.share) + ' ভরে গেছে; পুরো ভরে গেলে নতুন বিক্রি আর সেইভ হবে না। এখনই ব্যাকআপ ডাউনলোড করুন। তারপর ব্যাকআপ পাতায় সংরক্ষিত ছবি ছোট করুন আর পুরোনো হিসাব একটি ফাইলে আর্কাইভ করুন; দরকার নেই এমন পণ্যের ছবি পণ্যের এডিটরে সরিয়ে দিন।',
+        'Browser storage is ' + percentText(use.share) + ' full; once it is full, new sales can no longer be saved. Download a backup now. Then, on the Backup page, shrink stored pictures and archive old records to a file; remove pictures that are not needed in the product editor.')) +
         '</span></div>';
     }
     if (backupDue()) {
@@ -1431,10 +1550,20 @@
     return '<div class="warns">' + out + '</div>';
   }
 
+  // Once older records were archived to a file, from which date the figures' records start.
+  function archiveNote() {
+    const from = recordsFrom();
+    return from ? '<div class="notice" data-recordsfrom="' + esc(from) + '">' + esc(bx(
+      'এই হিসাব ' + from + ' থেকে শুরু হওয়া রেকর্ডের; এর আগের রেকর্ড একটি আর্কাইভ ফাইলে সরানো হয়েছে (বাকি থাকা বিক্রি এখানেই আছে)।',
+      'These figures cover the records from ' + from + ' on; older records were archived to a file (sales with a due are still here).')) +
+      '</div>' : '';
+  }
+
   function reports() {
     const b = bookOf();
     const f = reportFigures(b);
     return pageHead(tr('reports'), bx('বিক্রি, লাভ ও স্টকের সারাংশ', 'Sales, profit and inventory summary')) +
+      archiveNote() +
       '<div class="cards">' +
       stat(tr('salesReport'), money(f.revenue)) +
       stat(tr('profit'), money(f.profit)) +
@@ -1726,9 +1855,13 @@
       '<button class="primary" id="backupBtn">' + esc(tr('downloadBackup')) + '</button>' +
       '<label class="ghost filelabel">' + esc(tr('restore')) +
       '<input type="file" id="restoreFile" accept="application/json"></label>' +
+      '<button class="ghost" id="archiveBtn">' + esc(tr('archiveOld')) + '</button>' +
+      '<label class="ghost filelabel">' + esc(tr('lookAtFile')) +
+      '<input type="file" id="viewFile" accept="application/json"></label>' +
       '</div><div class="notice">' +
       esc(bx('ব্যাকআপ ফাইল আপনার কম্পিউটারে ডাউনলোড হবে।', 'Backup file downloads to your computer.')) +
-      '</div>' + undoNotice() + storagePanel() + '</div>' + exportPanel();
+      '</div>' + undoNotice() + (viewing ? '<div class="notice" data-viewonly>' + esc(viewLockText()) + '</div>' : '') +
+      storagePanel() + '</div>' + exportPanel();
   }
 
   // After a restore: which downloaded file holds the records it replaced, and how to get them back.
@@ -1753,8 +1886,46 @@
     return '<div class="storage"><div class="storageline">' + esc(amount) + '</div>' +
       '<meter class="storagebar" min="0" max="1" low="0.6" high="' + FULL_WARNING + '" optimum="0" value="' +
       Math.min(1, use.share).toFixed(4) + '"></meter>' +
+      '<div class="storageline" data-forecast>' + esc(forecastText(use)) + '</div>' +
       '<div class="storageline">' + esc(pictures) + '</div>' +
-      '<div class="storageline" data-persist="' + persistence + '">' + esc(persistenceText()) + '</div></div>';
+      '<div class="storageline" data-persist="' + persistence + '">' + esc(persistenceText()) + '</div></div>' +
+      shrinkPanel();
+  }
+
+  // The offer to shrink the stored pictures over the budget, once the room it frees is counted
+  // (counted in the background the first time the page shows them).
+  function shrinkPanel() {
+    const pictures = oversizePictures(db);
+    if (!pictures.length) return '<div id="shrinkPanel"></div>';
+    let out;
+    if (!pictures.every(function (url) { return shrunk.has(url); })) {
+      countShrinking(pictures);
+      out = '<div class="storageline">' + esc(bx('ছবি ছোট করলে কতটা জায়গা খালি হবে, তা গোনা হচ্ছে…',
+        'Counting the room that shrinking the stored pictures frees…')) + '</div>';
+    } else {
+      const freed = shrinkFrees(db);
+      out = freed > 0 ? '<div class="storageline">' + esc(bx(
+        countText(pictures.length) + 'টি সংরক্ষিত ছবি ' + countText(PICTURE_BUDGET) + ' অক্ষরের বেশি জায়গা নিচ্ছে। ছোট করলে ' +
+          countText(freed) + ' অক্ষর (' + percentText(freed / QUOTA) + ') জায়গা খালি হবে।',
+        countText(pictures.length) + ' stored pictures take more than ' + countText(PICTURE_BUDGET) +
+          ' characters each. Shrinking them frees ' + countText(freed) + ' characters (' + percentText(freed / QUOTA) + ').')) +
+        '</div><button class="ghost" id="shrinkBtn">' + esc(tr('shrinkPictures')) + '</button>'
+        : '<div class="storageline">' + esc(bx('বড় ছবিগুলো আর ছোট করা যায় না (ফাইলগুলো ছবি হিসেবে খোলে না)।',
+          'The large stored pictures cannot be made smaller: they do not open as pictures.')) + '</div>';
+    }
+    return '<div id="shrinkPanel" class="shrinkpanel">' + out + '</div>';
+  }
+
+  function forecastText(use) {
+    const f = roomForecast(use);
+    if (!f) {
+      return bx('গত ৩০ দিনের তারিখসহ হিসাব খুব কম, তাই বাকি জায়গা কতদিন চলবে তা এখনও বলা যায় না।',
+        'Too few dated records in the last 30 days to tell how long the room left lasts.');
+    }
+    const pace = countText(Math.round(f.perDay));
+    return bx('গত ৩০ দিনের গতিতে (দিনে প্রায় ' + pace + ' অক্ষর) বাকি জায়গা আরও প্রায় ' + spanText(f.days) + ' চলবে।',
+      'At the shop\'s pace over the last 30 days (about ' + pace + ' characters a day), the room left lasts about ' +
+        spanText(f.days) + '.');
   }
 
   function persistenceText() {
@@ -1789,7 +1960,8 @@
     return pageHead(tr('settings'), bx('দোকানের তথ্য', 'Shop information')) +
       '<div class="panel"><div class="formgrid">' +
       field('shop', 'setShop') + field('phone', 'setPhone') + field('address', 'setAddress') +
-      '</div><button class="primary" id="saveSettings">' + esc(tr('save')) + '</button></div>';
+      '</div><button class="primary" id="saveSettings">' + esc(tr('save')) + '</button>' +
+      (viewing ? '<div class="notice" data-viewonly>' + esc(viewLockText()) + '</div>' : '') + '</div>';
   }
 
   const builders = {
@@ -1845,6 +2017,7 @@
     }
     $('main').innerHTML = markup;
     if (frames) $('main').querySelectorAll('[data-kept]').forEach(function (slot, i) { slot.replaceWith(frames[i]); });
+    lockView();
   }
 
   // The record pages, whose drawn tables are kept while another page is on show, and the lists
@@ -2020,6 +2193,8 @@
       else if (t.closest('[data-workbook]')) exportWorkbook();
       else if (t.closest('[data-print]')) window.print();
       else if (t.closest('#saveSettings')) saveSettings();
+      else if (t.closest('#shrinkBtn')) shrinkPictures();
+      else if (t.closest('#archiveBtn')) archiveModal();
     });
     main.addEventListener('input', function (e) {
       if (e.target.id === 'productSearch') filterProducts();
@@ -2033,19 +2208,23 @@
       if (e.target.id === 'catFilter') filterProducts();
       else if (e.target.id === 'restoreFile') restoreBackup(e);
       else if (e.target.id === 'closingDay') chooseClosingDay(e.target);
+      else if (e.target.id === 'viewFile') openView(e);
     });
 
     const root = $('modalRoot');
     root.addEventListener('click', function (e) {
       if (e.target.closest('.close, .close2')) closeModal();
+      else if (e.target.closest('#premove')) removePicture();
     });
     root.addEventListener('submit', function (e) {
       e.preventDefault();
       if (e.target.id === 'simpleForm') saveRecord();
       else if (e.target.id === 'productForm') saveProduct();
+      else if (e.target.id === 'archiveForm') archiveRecords($('archiveDate').value);
     });
     root.addEventListener('change', function (e) {
       if (e.target.id === 'pimg') choosePicture(e.target);
+      else if (e.target.id === 'archiveDate') showArchiveCount();
     });
     // A Bangla keyboard or input method gives Bengali digits, which a number field would drop
     // without a word: typed, committed or pasted, they are entered as the same digits.
@@ -2100,6 +2279,7 @@
       if (e.key === BACKUPKEY || e.key === CHANGEKEY) {
         if (page === 'dashboard' || page === 'backup') render();
       }
+      if (e.key === ARCHIVEKEY && page === 'reports') render();
     });
     // The dialog's keys are taken at the document: after a click on the backdrop focus sits on
     // the body, and Tab from there must still land inside the dialog.
@@ -2394,7 +2574,7 @@
   function productModal(p) {
     const rec = p || {
       id: 'P' + Date.now(), category: 'grocery', nameBn: '', nameEn: '', company: '', code: '', unit: 'পিস',
-      qty: 0, min: 10, buy: 0, sell: 0, expiry: '', image: 'assets/biscuit.svg', note: ''
+      qty: 0, min: 10, buy: 0, sell: 0, expiry: '', image: NEW_PICTURE, note: ''
     };
     const named = rec.nameBn != null && rec.nameBn !== '';
     const shownMin = rec.min === 0 || rec.min === '' || rec.min == null ? 10 : rec.min;
@@ -2419,7 +2599,8 @@
       input(tr('expiryDate'), 'pexp', 'date', rec.expiry),
       input(tr('note'), 'pnote', 'text', rec.note),
       label('pimg', tr('image')) + '<input id="pimg" type="file" accept="image/*">' +
-        '<img id="imgprev" class="previewimg" src="' + esc(rec.image) + '" alt="' + esc(productName(rec) || tr('image')) + '">'
+        '<img id="imgprev" class="previewimg" src="' + esc(rec.image) + '" alt="' + esc(productName(rec) || tr('image')) + '">' +
+        '<button type="button" class="ghost" id="premove">' + esc(tr('removePicture')) + '</button>'
     ].map(function (f) { return '<div class="field">' + f + '</div>'; }).join('');
     modal('<div class="modalhead"><h3 id="dialogTitle">' + esc(tr(named ? 'edit' : 'addProduct')) + '</h3>' +
       closeButton() + '</div>' +
@@ -2452,9 +2633,20 @@
     reader.readAsDataURL(file);
   }
 
-  // The picture of a data URL, scaled down to cover the largest place it is drawn in: JPEG at good
-  // quality, or PNG when it has transparent parts. A file that is already smaller than that stays
-  // as it is. Calls `done` with the data URL, or with null when the file is not a picture.
+  // The product editor's picture gives way to the illustration of the category chosen; a file
+  // still being read no longer counts.
+  function removePicture() {
+    const cat = $('pcat').value;
+    const picture = has(CATEGORY_PICTURES, cat) ? CATEGORY_PICTURES[cat] : NEW_PICTURE;
+    dialog = Object.assign({}, dialog, { picture: picture });
+    $('pimg').value = '';
+    $('imgprev').src = picture;
+  }
+
+  // The picture of a data URL as it is stored: scaled to cover the largest place it is drawn in,
+  // encoded within the budget (encodePicture). A file that is already within the budget and no
+  // larger than that stays as it is. Calls `done` with the data URL, or with null when the file
+  // is not a picture.
   function smallPicture(url, done) {
     const img = new Image();
     img.onerror = function () { done(null); };
@@ -2465,19 +2657,112 @@
         done(null);
         return;
       }
-      const scale = Math.min(1, Math.max(PICTURE_WIDTH / w, PICTURE_HEIGHT / h));
+      const small = encodePicture(img, w, h);
+      done(url.length <= PICTURE_BUDGET && url.length <= small.length ? url : small);
+    };
+    img.src = url;
+  }
+
+  // WebP where the canvas encodes it (it keeps transparency), else JPEG, or PNG for a picture with
+  // transparent parts. While over the budget the quality goes down a step, to the least, then the
+  // size, until the picture fits (a single pixel always does).
+  function encodePicture(img, w, h) {
+    let scale = Math.min(1, Math.max(PICTURE_WIDTH / w, PICTURE_HEIGHT / h));
+    let transparent = null;
+    for (;;) {
       const canvas = document.createElement('canvas');
       canvas.width = Math.max(1, Math.round(w * scale));
       canvas.height = Math.max(1, Math.round(h * scale));
       const g = canvas.getContext('2d');
       g.drawImage(img, 0, 0, canvas.width, canvas.height);
-      const pixels = g.getImageData(0, 0, canvas.width, canvas.height).data;
-      let transparent = false;
-      for (let i = 3; i < pixels.length && !transparent; i += 4) transparent = pixels[i] < 255;
-      const small = transparent ? canvas.toDataURL('image/png') : canvas.toDataURL('image/jpeg', 0.85);
-      done(small.length < url.length ? small : url);
-    };
-    img.src = url;
+      if (transparent === null) transparent = hasTransparency(g, canvas.width, canvas.height);
+      let out = '';
+      for (let i = 0; i < PICTURE_QUALITIES.length; i++) {
+        const q = PICTURE_QUALITIES[i];
+        out = canvas.toDataURL('image/webp', q);
+        if (out.indexOf('data:image/webp') !== 0) out = transparent ? canvas.toDataURL('image/png') : canvas.toDataURL('image/jpeg', q);
+        if (out.length <= PICTURE_BUDGET || out.indexOf('data:image/png') === 0) break;
+      }
+      if (out.length <= PICTURE_BUDGET || (canvas.width === 1 && canvas.height === 1)) return out;
+      scale *= PICTURE_STEP;
+    }
+  }
+
+  function hasTransparency(g, w, h) {
+    const pixels = g.getImageData(0, 0, w, h).data;
+    for (let i = 3; i < pixels.length; i += 4) if (pixels[i] < 255) return true;
+    return false;
+  }
+
+  // The distinct stored pictures (data URLs) of `record` over the budget.
+  function oversizePictures(record) {
+    const seen = new Set();
+    record.products.forEach(function (p) {
+      if (p && typeof p.image === 'string' && p.image.length > PICTURE_BUDGET && p.image.indexOf('data:') === 0) seen.add(p.image);
+    });
+    return Array.from(seen);
+  }
+
+  // Re-encodes `pictures` one after another into `shrunk`; resolves when all are there.
+  function shrinkEach(pictures) {
+    return pictures.reduce(function (chain, url) {
+      return chain.then(function () {
+        if (shrunk.has(url)) return null;
+        return new Promise(function (resolve) {
+          smallPicture(url, function (small) {
+            shrunk.set(url, small !== null && small.length < url.length ? small : null);
+            resolve();
+          });
+        });
+      });
+    }, Promise.resolve());
+  }
+
+  function countShrinking(pictures) {
+    if (counting) return;
+    counting = shrinkEach(pictures).then(function () {
+      counting = null;
+      const panel = $('shrinkPanel');
+      if (panel && page === 'backup') panel.outerHTML = shrinkPanel();
+    });
+  }
+
+  // The characters that replacing every shrinkable picture of `record` frees.
+  function shrinkFrees(record) {
+    let freed = 0;
+    record.products.forEach(function (p) {
+      const small = p && typeof p.image === 'string' ? shrunk.get(p.image) : undefined;
+      if (small) freed += p.image.length - small.length;
+    });
+    return freed;
+  }
+
+  // Every stored picture over the budget re-encoded by the picture rule, in one change: one write,
+  // refused whole when storage refuses it. A picture that does not decode stays as it is.
+  function shrinkPictures() {
+    if (viewing) return;
+    const newest = recordFrom(readStored());
+    shrinkEach(oversizePictures(newest)).then(function () {
+      if (!shrinkFrees(newest)) return;
+      let count = 0;
+      let freed = 0;
+      Promise.resolve(apply(function (d) {
+        d.products.forEach(function (p, i) {
+          const small = p && typeof p.image === 'string' ? shrunk.get(p.image) : undefined;
+          if (!small) return;
+          count++;
+          freed += p.image.length - small.length;
+          const copy = copyRecord(p); // the record as it was stays as it was
+          copy.image = small;
+          d.products[i] = copy;
+        });
+        return { all: true };
+      }, function () {
+        shrunk.clear();
+        alert(bx(countText(count) + 'টি ছবি ছোট করা হয়েছে; ' + countText(freed) + ' অক্ষর জায়গা খালি হয়েছে।',
+          countText(count) + ' pictures made smaller; ' + countText(freed) + ' characters freed.'));
+      }));
+    });
   }
 
   function saveProduct() {
@@ -2618,6 +2903,124 @@
     link.download = name;
     link.click();
     URL.revokeObjectURL(url);
+  }
+
+  // Archiving: the dated records before a chosen date are written to a file, which is read back
+  // and compared, and only then taken out of the record.
+  function archiveModal() {
+    if (viewing) return;
+    modal('<div class="modalhead"><h3 id="dialogTitle">' + esc(tr('archiveOld')) + '</h3>' + closeButton() + '</div>' +
+      '<form id="archiveForm"><div class="field"><label for="archiveDate">' + esc(tr('archiveBefore')) + '</label>' +
+      '<input id="archiveDate" type="date" required max="' + today() + '"></div>' +
+      '<div class="notice" id="archiveCount" aria-live="polite"></div>' +
+      '<div class="notice">' + esc(bx(
+        'প্রথমে পুরো হিসাবের একটি ব্যাকআপ ফাইল লেখা হবে; ফাইলটি ঠিকঠাক পড়া গেলে তবেই এই রেকর্ডগুলো দোকান থেকে সরানো হবে। বাকি থাকা বিক্রি, পণ্য, গ্রাহক, সরবরাহকারী আর সেটিংস থেকে যাবে।',
+        'A backup file of the whole record is written first; only once it reads back as written are these records taken out of the shop. Sales with a due, products, customers, suppliers and settings stay.')) +
+      '</div><div class="toolbar" style="margin-top:14px">' +
+      '<button type="submit" class="primary">' + esc(tr('archiveToFile')) + '</button>' +
+      '<button type="button" class="ghost close2">' + esc(tr('cancel')) + '</button></div></form>', { form: 'archive' });
+    showArchiveCount();
+  }
+
+  function showArchiveCount() {
+    const cut = $('archiveDate').value;
+    const out = $('archiveCount');
+    if (!cut) {
+      out.textContent = bx('একটি তারিখ বেছে নিন: তার আগের রেকর্ড আর্কাইভে যাবে।', 'Choose a date: the records dated before it move to the archive.');
+      return;
+    }
+    const m = archiveShare(recordFrom(readStored()), cut);
+    out.textContent = bx(
+      cut + '-এর আগের ' + countText(m.sales) + 'টি বিক্রি, ' + countText(m.purchases) + 'টি ক্রয় ও ' + countText(m.expenses) +
+        'টি খরচ আর্কাইভে যাবে; ' + countText(m.chars) + ' অক্ষর (' + percentText(m.chars / QUOTA) + ') জায়গা খালি হবে।',
+      countText(m.sales) + ' sales, ' + countText(m.purchases) + ' purchases and ' + countText(m.expenses) +
+        ' expenses dated before ' + cut + ' move to the archive, freeing ' + countText(m.chars) + ' characters (' +
+        percentText(m.chars / QUOTA) + ').');
+  }
+
+  // Writes the whole record as it stands, in the backup format, to a file the shopkeeper chooses,
+  // reads the file back through its handle and compares it with what was meant; only then takes
+  // the archived records out, in one change. A record that another window stored meanwhile and
+  // that the file does not hold is never taken out. Any failure removes nothing and says why.
+  function archiveRecords(cut) {
+    if (viewing || !cut) return;
+    const fail = function (why) {
+      alert(bx('আর্কাইভ হয়নি: ', 'Not archived: ') + why + bx(' কিছুই সরানো হয়নি।', ' Nothing was removed.'));
+    };
+    if (typeof window.showSaveFilePicker !== 'function') {
+      fail(bx('এই ব্রাউজার পছন্দের জায়গায় ফাইল লিখতে পারে না।', 'this browser cannot write a file to a place you choose.'));
+      return;
+    }
+    const record = recordFrom(readStored());
+    const share = archiveShare(record, cut);
+    if (!share.count) {
+      fail(bx(cut + '-এর আগে সরানোর মতো কোনো রেকর্ড নেই।', 'no records dated before ' + cut + ' can move out.'));
+      return;
+    }
+    const text = JSON.stringify(record, null, 2);
+    const inFile = new Set();
+    DATED.forEach(function (k) {
+      record[k].forEach(function (r) { if (archivable(r, k, cut)) inFile.add(k + '\n' + JSON.stringify(r)); });
+    });
+    const name = 'Vantri-Grocery-Archive-' + cut + '.json';
+    let stage = 'pick';
+    let handle;
+    Promise.resolve().then(function () {
+      return window.showSaveFilePicker({
+        suggestedName: name, types: [{ description: 'Backup', accept: { 'application/json': ['.json'] } }]
+      });
+    }).then(function (h) {
+      handle = h;
+      stage = 'write';
+      return h.createWritable();
+    }).then(function (w) {
+      return Promise.resolve(w.write(text)).then(function () { return w.close(); }, function (e) {
+        return Promise.resolve(typeof w.abort === 'function' ? w.abort() : null).catch(function () {}).then(function () { throw e; });
+      });
+    }).then(function () {
+      stage = 'check';
+      return handle.getFile();
+    }).then(function (file) {
+      return file.text();
+    }).then(function (back) {
+      if (back !== text) throw new Error('differs');
+      stage = 'remove';
+      const moved = { sales: 0, purchases: 0, expenses: 0, chars: 0 };
+      return Promise.resolve(apply(function (d) {
+        DATED.forEach(function (k) {
+          d[k] = d[k].filter(function (r) {
+            if (!archivable(r, k, cut)) return true;
+            const t = JSON.stringify(r);
+            if (!inFile.has(k + '\n' + t)) return true;
+            moved[k]++;
+            moved.chars += t.length + 1;
+            return false;
+          });
+        });
+        return { all: true };
+      }, function () {
+        const was = readPref(ARCHIVEKEY);
+        if (!was || was < cut) storePref(ARCHIVEKEY, cut);
+        closeModal();
+        render();
+        alert(bx(
+          'আর্কাইভ হয়েছে: ' + countText(moved.sales) + 'টি বিক্রি, ' + countText(moved.purchases) + 'টি ক্রয় ও ' +
+            countText(moved.expenses) + 'টি খরচ ' + (handle.name || name) + ' ফাইলে; ' + countText(moved.chars) + ' অক্ষর জায়গা খালি হয়েছে।',
+          'Archived: ' + countText(moved.sales) + ' sales, ' + countText(moved.purchases) + ' purchases and ' +
+            countText(moved.expenses) + ' expenses to ' + (handle.name || name) + '; ' + countText(moved.chars) + ' characters freed.'));
+      }));
+    }).catch(function (e) {
+      if (stage === 'pick') {
+        fail(e && e.name === 'AbortError' ? bx('কোনো ফাইল বেছে নেওয়া হয়নি।', 'no file was chosen.')
+          : bx('ফাইল বেছে নেওয়া গেল না।', 'no file could be chosen.'));
+      } else if (stage === 'write') {
+        fail(bx('আর্কাইভ ফাইল লেখা গেল না (জায়গা বা অনুমতি নেই?)।', 'the archive file could not be written (no room or no permission?).'));
+      } else if (stage === 'check') {
+        fail(bx('আর্কাইভ ফাইল পড়ে দেখা গেল তা লেখার সঙ্গে মেলে না।', 'the archive file does not read back as it was written.'));
+      } else {
+        throw e;
+      }
+    });
   }
 
   // ---- Spreadsheet export ------------------------------------------------------------------
@@ -2952,6 +3355,80 @@
     renderNav();
     render();
     alert('Invalid backup file');
+  }
+
+  // Looking at a backup or an archive without restoring it: the file is checked as a restore checks
+  // it, then its record takes the place of `db` for drawing while `viewing` is set. Every change
+  // is refused meanwhile (commit), nothing is written, and another window's writes are followed
+  // once the view closes (followStored).
+  function openView(event) {
+    const file = event.target.files && event.target.files[0];
+    if (!file) return;
+    const reader = new FileReader();
+    reader.onload = function () { showView(file, reader.result); };
+    reader.onerror = function () { refuseBackup(); };
+    reader.readAsText(file, 'UTF-8');
+  }
+
+  function showView(file, text) {
+    let record;
+    try {
+      record = restoredRecord(JSON.parse(text));
+      checkDrawable(record);
+    } catch (e) {
+      refuseBackup();
+      return;
+    }
+    viewing = { name: file.name, date: new Date(file.lastModified || Date.now()).toISOString().slice(0, 10) };
+    db = record;
+    catalogue = null;
+    const bar = $('viewBar');
+    if (bar) bar.remove();
+    document.querySelector('.app-shell').insertAdjacentHTML('afterbegin', viewBar());
+    $('closeView').onclick = closeView;
+    renderNav();
+    render();
+  }
+
+  // The bar across the top while a file is on show, in both languages.
+  function viewBar() {
+    const name = '\u201C' + viewing.name + '\u201D';
+    return '<div id="viewBar" class="viewbar" role="status"><span id="viewReason">' +
+      esc('এটি ' + name + ' ফাইলের (' + viewing.date + ') দর্শন; দোকানের হিসাব নয়। এখানে কিছুই সেইভ হয় না।') + '<br>' +
+      esc('This is a view of the file ' + name + ', from ' + viewing.date + '; not the shop\'s own record. Nothing is saved.') +
+      '</span><button class="primary" id="closeView">' + esc('দর্শন বন্ধ করুন / Close the view') + '</button></div>';
+  }
+
+  function closeView() {
+    const bar = $('viewBar');
+    if (bar) bar.remove();
+    viewing = null;
+    followStored();
+    renderNav();
+    render();
+  }
+
+  function viewLockText() {
+    return bx('ফাইলের দর্শন চলাকালে যোগ, এডিট, মুছা, রিস্টোর, আর্কাইভ, সেটিংস ও ছবি ছোট করা বন্ধ থাকে; আগে দর্শন বন্ধ করুন।',
+      'While a file is on show, adding, editing, deleting, restoring, archiving, settings and shrinking pictures are off: close the view first.');
+  }
+
+  // The controls that would change the record (or claim a backup of it), disabled with the reason.
+  const VIEW_LOCKED = '[data-addsimple], #addProduct, .editp, .delp, #restoreFile, #archiveBtn, #shrinkBtn, ' +
+    '#saveSettings, #setShop, #setPhone, #setAddress, #backupBtn, [data-backup]';
+  function lockView() {
+    if (!viewing) return;
+    const reason = viewLockText();
+    $('main').querySelectorAll(VIEW_LOCKED).forEach(function (el) {
+      el.disabled = true;
+      el.title = reason;
+      el.setAttribute('aria-describedby', 'viewReason');
+      const label = el.closest('label');
+      if (label) {
+        label.classList.add('off');
+        label.title = reason;
+      }
+    });
   }
 
   // Only the three fields are kept. The page already shows what was typed, so it is not redrawn.

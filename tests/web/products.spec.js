@@ -361,6 +361,33 @@ test.describe('pictures', () => {
     await expect(page.locator('#productTable tbody tr').first().locator('img.thumb')).toHaveAttribute('src', PNG_URL);
   });
 
+  test('removing a picture brings back the category\'s illustration; cancel keeps the picture', async ({ page }) => {
+    const stored = { products: [
+      product({ id: 'P1', category: 'rice', image: PNG_URL }),
+      product({ id: 'P2', category: 'frozen', image: PNG_URL }),
+    ] };
+    await openApp(page, { lang: 'en', db: stored });
+    await goTo(page, 'products');
+    await editButton(page, 'P1').click();
+    await page.getByRole('button', { name: 'Remove picture' }).click();
+    await expect(page.locator('#imgprev')).toHaveAttribute('src', 'assets/rice.svg');
+    await page.locator('#productForm .close2').click();
+    expect(await readDB(page)).toEqual(stored);
+
+    for (const [id, illustration] of [['P1', 'assets/rice.svg'], ['P2', 'assets/biscuit.svg']]) {
+      await editButton(page, id).click();
+      // A file chosen and then removed: the illustration wins.
+      await page.locator('#pimg').setInputFiles({ name: 'tiny.png', mimeType: 'image/png', buffer: PNG });
+      await page.getByRole('button', { name: 'Remove picture' }).click();
+      await expect(page.locator('#imgprev')).toHaveAttribute('src', illustration);
+      await expect(page.locator('#pimg')).toHaveValue('');
+      await saveEditor(page);
+      await expect(page.locator('#modalRoot')).toBeEmpty();
+    }
+    expect((await readDB(page)).products.map((p) => p.image)).toEqual(['assets/rice.svg', 'assets/biscuit.svg']);
+    await expect(page.locator('#productTable img.thumb').first()).toHaveAttribute('src', 'assets/rice.svg');
+  });
+
   test('a picture that storage has no room for is refused whole, with the product left as it was', async ({ page }) => {
     const stored = { products: [product({ id: 'P1', nameEn: 'Atta', image: 'assets/flour.svg' })] };
     await openApp(page, { lang: 'en', db: stored });

@@ -62,6 +62,65 @@ test.describe('storage room', () => {
   });
 });
 
+test.describe('how long the room lasts', () => {
+  const DAY = 86400000;
+  const dayBefore = (n) => new Date(Date.parse('2026-06-01') - n * DAY).toISOString().slice(0, 10);
+  /** `perDay` sales on each of the `days` days up to 2026-06-01, and `old` more a year before. */
+  function sales(days, perDay, old = 0) {
+    const out = [];
+    for (let d = 0; d < days; d++) {
+      for (let i = 0; i < perDay; i++) out.push({ id: `S${d}-${i}`, date: dayBefore(d), customer: 'c', product: 'p', qty: 1, total: 10, paid: 10 });
+    }
+    for (let i = 0; i < old; i++) out.push({ id: `O${i}`, date: '2025-06-01', customer: 'c', product: 'p', qty: 1, total: 10, paid: 10 });
+    return out;
+  }
+
+  // days of trading, sales a day, old sales, filled share: the span expected (null: too few to tell).
+  const cases = [
+    [30, 20, 0, 0, 'years'],
+    [30, 20, 5000, 0.9, 'months'],
+    [30, 200, 0, 0.97, 'days'],
+    [10, 3, 0, 0, 'years'], // under 30 days of trading: the pace of the days traded
+    [30, 0, 3000, 0, null], // nothing in the last 30 days
+    [5, 20, 0, 0, null], // under a week of trading
+    [9, 1, 0, 0, null], // fewer than ten records
+  ];
+  for (const [days, perDay, old, share, unit] of cases) {
+    test(`${days} days of ${perDay} sales${old ? ` after ${old} older ones` : ''}${share ? ` at ${share * 100} %` : ''}: ${unit || 'too few to tell'}`, async ({ page }) => {
+      await fixClock(page, NOON);
+      const list = sales(days, perDay, old);
+      await openApp(page, { lang: 'en', db: { sales: list, purchases: [], expenses: [] } });
+      if (share) await fillTo(page, share);
+      await goTo(page, 'backup');
+      const line = page.locator('#main [data-forecast]');
+      if (!unit) {
+        await expect(line).toHaveText('Too few dated records in the last 30 days to tell how long the room left lasts.');
+        return;
+      }
+      const used = await page.evaluate(() => Object.keys(localStorage).reduce((n, k) => n + k.length + localStorage.getItem(k).length, 0));
+      const recent = list.filter((s) => s.date >= dayBefore(29));
+      const pace = recent.reduce((n, s) => n + JSON.stringify(s).length + 1, 0) / Math.min(30, days);
+      const left = Math.floor((5242880 - used) / pace);
+      const count = { days: left, months: Math.floor(left / 30.4), years: Math.floor(left / 365) }[unit];
+      expect(count).toBeGreaterThan(0);
+      await expect(line).toHaveText(`At the shop's pace over the last 30 days (about ${Math.round(pace).toLocaleString('en-US')} characters a day), ` +
+        `the room left lasts about ${count.toLocaleString('en-US')} ${unit}.`);
+    });
+  }
+
+  test('the dashboard\'s warning names the remedies, in both languages', async ({ page }) => {
+    await openApp(page, { lang: 'en', db: { products: [] } });
+    await fillTo(page, 0.85);
+    const warn = page.locator('#main [data-warn="storage"]');
+    await expect(warn).toContainText('Download a backup now');
+    await expect(warn).toContainText('shrink stored pictures and archive old records to a file');
+    await expect(warn).toContainText('remove pictures that are not needed in the product editor');
+    await page.locator('[data-lang="bn"]').click();
+    await expect(warn).toContainText('সংরক্ষিত ছবি ছোট করুন');
+    await expect(warn).toContainText('আর্কাইভ');
+  });
+});
+
 test.describe('backup reminders', () => {
   test('none before any change; after one, a reminder with the button, gone once a backup is downloaded', async ({ page }) => {
     await fixClock(page, NOON);
@@ -168,7 +227,10 @@ test.describe('asking the browser to keep the data', () => {
 });
 
 test.describe('pictures stored small', () => {
-  /** A picture file made in the page: `kind` 'photo' (noisy, opaque JPEG) or 'alpha' (PNG with holes). */
+  /**
+   * A picture file made in the page: `kind` 'photo' (noisy, opaque JPEG), 'alpha' (PNG with its
+   * left half transparent) or 'noise' (opaque PNG of random pixels, too busy for the budget at full size).
+   */
   async function makePicture(page, kind, width, height) {
     const base64 = await page.evaluate(async ([kind, w, h]) => {
       const c = document.createElement('canvas');
@@ -180,13 +242,13 @@ test.describe('pictures stored small', () => {
       for (let i = 0; i < img.data.length; i += 4) {
         seed = (seed * 1103515245 + 12345) & 0x7fffffff;
         const x = (i / 4) % w;
-        img.data[i] = (x * 255) / w;
+        img.data[i] = kind === 'noise' ? (seed >> 8) & 255 : (x * 255) / w;
         img.data[i + 1] = seed & 255;
-        img.data[i + 2] = 128;
+        img.data[i + 2] = kind === 'noise' ? (seed >> 16) & 255 : 128;
         img.data[i + 3] = kind === 'alpha' && x < w / 2 ? 0 : 255;
       }
       g.putImageData(img, 0, 0);
-      const blob = await new Promise((r) => c.toBlob(r, kind === 'alpha' ? 'image/png' : 'image/jpeg', 0.95));
+      const blob = await new Promise((r) => c.toBlob(r, kind === 'photo' ? 'image/jpeg' : 'image/png', 0.95));
       const bytes = new Uint8Array(await blob.arrayBuffer());
       let s = '';
       for (let i = 0; i < bytes.length; i++) s += String.fromCharCode(bytes[i]);
@@ -201,49 +263,68 @@ test.describe('pictures stored small', () => {
     await page.locator('#pimg').setInputFiles({ name, mimeType, buffer });
   }
 
-  test('a 4000 × 3000 photo is stored under 60 KB and shows as before', async ({ page }) => {
-    test.setTimeout(120000);
-    await openApp(page, { db: { products: [product({ id: 'A' })] } });
-    const photo = await makePicture(page, 'photo', 4000, 3000);
-    expect(photo.length).toBeGreaterThan(1000000);
-    await choose(page, 'photo.jpg', 'image/jpeg', photo);
-    await expect(page.locator('#imgprev')).toHaveAttribute('src', /^data:image\/jpeg;base64,/, { timeout: 60000 });
-    await page.locator('#productForm button[type=submit]').click();
-    await expect(page.locator('#modalRoot')).toBeEmpty();
-    const image = (await readDB(page)).products[0].image;
-    expect(image.length).toBeLessThan(60 * 1024);
-    const size = await page.evaluate(async (src) => {
+  /** Width, height and the alpha of the top-left and top-right pixels of a data URL's picture. */
+  async function pictureFacts(page, src) {
+    return page.evaluate(async (src) => {
       const i = new Image();
       i.src = src;
       await i.decode();
-      return [i.naturalWidth, i.naturalHeight];
-    }, image);
-    expect(size[0] / size[1]).toBeCloseTo(4 / 3, 1);
-    expect(size[1]).toBeGreaterThanOrEqual(320);
-    await goTo(page, 'dashboard');
-    const card = page.locator('#main .product-card img');
-    await expect(card).toHaveAttribute('src', image);
-    expect(await card.evaluate((i) => i.complete && i.naturalWidth > 0)).toBe(true);
-  });
-
-  test('transparency is kept, and a small file is kept as it is', async ({ page }) => {
-    await openApp(page, { db: { products: [product({ id: 'A' })] } });
-    const big = await makePicture(page, 'alpha', 1200, 1200);
-    await choose(page, 'cut-out.png', 'image/png', big);
-    await expect(page.locator('#imgprev')).toHaveAttribute('src', /^data:image\/png;base64,/, { timeout: 30000 });
-    const alpha = await page.locator('#imgprev').evaluate(async (img) => {
-      await img.decode();
       const c = document.createElement('canvas');
-      c.width = img.naturalWidth;
-      c.height = img.naturalHeight;
+      c.width = i.naturalWidth;
+      c.height = i.naturalHeight;
       const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      return [g.getImageData(1, 1, 1, 1).data[3], g.getImageData(c.width - 2, 1, 1, 1).data[3], c.width];
-    });
-    expect(alpha).toEqual([0, 255, 400]);
+      g.drawImage(i, 0, 0);
+      return { w: c.width, h: c.height, left: g.getImageData(1, 1, 1, 1).data[3], right: g.getImageData(c.width - 2, 1, 1, 1).data[3] };
+    }, src);
+  }
 
+  // A picture of each kind, with and without a WebP encoder in the canvas: the stored text is
+  // within 20,000 characters, decodes, keeps the aspect, covers 240 × 192 when the budget allows
+  // it, and keeps its transparency.
+  const cases = [
+    // kind, size, file type, webp, stored type, covers 240 × 192
+    ['photo', [4000, 3000], 'image/jpeg', true, 'webp', true],
+    ['alpha', [1200, 1200], 'image/png', true, 'webp', true],
+    ['photo', [4000, 3000], 'image/jpeg', false, 'jpeg', true],
+    ['alpha', [1200, 1200], 'image/png', false, 'png', false],
+    ['noise', [240, 192], 'image/png', true, 'webp', false],
+  ];
+  for (const [kind, [w, h], type, webp, stored, covers] of cases) {
+    test(`a ${w} × ${h} ${kind} picture${webp ? '' : ' without a WebP encoder'} is stored as ${stored} within the budget`, async ({ page }) => {
+      test.setTimeout(120000);
+      if (!webp) {
+        // As in a browser whose canvas cannot encode WebP: it answers with PNG.
+        await page.addInitScript(() => {
+          const toDataURL = HTMLCanvasElement.prototype.toDataURL;
+          HTMLCanvasElement.prototype.toDataURL = function (t, q) {
+            return toDataURL.call(this, t === 'image/webp' ? 'image/png' : t, q);
+          };
+        });
+      }
+      await openApp(page, { db: { products: [product({ id: 'A' })] } });
+      const file = await makePicture(page, kind, w, h);
+      await choose(page, `picture.${type.slice(6)}`, type, file);
+      await expect(page.locator('#imgprev')).toHaveAttribute('src', new RegExp(`^data:image/${stored};base64,`), { timeout: 60000 });
+      await page.locator('#productForm button[type=submit]').click();
+      await expect(page.locator('#modalRoot')).toBeEmpty();
+      const image = (await readDB(page)).products[0].image;
+      expect(image.length).toBeLessThanOrEqual(20000);
+      const facts = await pictureFacts(page, image);
+      expect(facts.w / facts.h).toBeCloseTo(w / h, 1);
+      if (covers) expect(facts.w >= 240 && facts.h >= 192 && (facts.w <= 257 || facts.h <= 193)).toBe(true);
+      else expect(facts.w).toBeLessThan(240);
+      expect([facts.left, facts.right]).toEqual(kind === 'alpha' ? [0, 255] : [255, 255]);
+      await goTo(page, 'dashboard');
+      const card = page.locator('#main .product-card img');
+      await expect(card).toHaveAttribute('src', image);
+      await expect.poll(() => card.evaluate((i) => i.complete && i.naturalWidth > 0)).toBe(true);
+    });
+  }
+
+  test('a small file is kept as it is', async ({ page }) => {
+    await openApp(page, { db: { products: [product({ id: 'A' })] } });
     const tiny = fs.readFileSync(path.join(__dirname, 'fixtures', 'tiny.png'));
-    await page.locator('#pimg').setInputFiles({ name: 'tiny.png', mimeType: 'image/png', buffer: tiny });
+    await choose(page, 'tiny.png', 'image/png', tiny);
     await expect(page.locator('#imgprev')).toHaveAttribute('src', `data:image/png;base64,${tiny.toString('base64')}`);
   });
 
@@ -256,6 +337,85 @@ test.describe('pictures stored small', () => {
     await page.locator('#productForm button[type=submit]').click();
     await expect(page.locator('#modalRoot')).toBeEmpty();
     expect((await readDB(page)).products[0].image).toBe('assets/rice.svg');
+  });
+
+  test.describe('shrinking the stored pictures', () => {
+    const BROKEN = `data:image/png;base64,${'A'.repeat(30000)}`;
+
+    /** A shop whose pictures were stored by the old rule: two large ones (one on two products), one that does not decode, one small. */
+    async function oldShop(page) {
+      await openApp(page, { lang: 'en', db: { products: [] } });
+      const alpha = `data:image/png;base64,${(await makePicture(page, 'alpha', 400, 320)).toString('base64')}`;
+      const photo = `data:image/jpeg;base64,${(await makePicture(page, 'photo', 400, 320)).toString('base64')}`;
+      expect(Math.min(alpha.length, photo.length)).toBeGreaterThan(40000);
+      const db = { products: [
+        product({ id: 'A', image: alpha }), product({ id: 'B', image: photo }), product({ id: 'C', image: alpha }),
+        product({ id: 'D', image: BROKEN }), product({ id: 'E', image: 'assets/rice.svg' }),
+      ] };
+      await openApp(page, { lang: 'en', db });
+      // Every write the page makes, by key.
+      await page.evaluate(() => {
+        window.__writes = [];
+        const setItem = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (k, v) {
+          window.__writes.push(k);
+          if (window.__refuse && k === 'vantri_grocery_db_v1') throw new DOMException('full', 'QuotaExceededError');
+          return setItem.call(this, k, v);
+        };
+      });
+      await goTo(page, 'backup');
+      return db;
+    }
+
+    test('one write re-encodes every large picture that decodes, freeing the room it said', async ({ page }) => {
+      test.setTimeout(60000);
+      const db = await oldShop(page);
+      const dialogs = answerDialogs(page);
+      const before = await page.evaluate(() => localStorage.getItem('vantri_grocery_db_v1'));
+      const offer = page.locator('#shrinkPanel');
+      await expect(offer.locator('#shrinkBtn')).toHaveText('Shrink stored pictures', { timeout: 30000 });
+      const said = Number(/Shrinking them frees ([\d,]+) characters/.exec(await offer.textContent())[1].replace(/,/g, ''));
+      await expect(offer).toContainText('3 stored pictures take more than 20,000 characters each');
+      await offer.locator('#shrinkBtn').click();
+      await expect.poll(() => dialogs.messages).toEqual([`3 pictures made smaller; ${said.toLocaleString('en-US')} characters freed.`]);
+      expect(await page.evaluate(() => window.__writes.filter((k) => k === 'vantri_grocery_db_v1').length)).toBe(1);
+      const after = await page.evaluate(() => localStorage.getItem('vantri_grocery_db_v1'));
+      const products = JSON.parse(after).products;
+      expect(JSON.stringify(JSON.parse(before).products).length - JSON.stringify(products).length).toBe(said);
+      for (const p of products.slice(0, 3)) {
+        expect(p.image).toMatch(/^data:image\/webp;base64,/);
+        expect(p.image.length).toBeLessThanOrEqual(20000);
+        const facts = await pictureFacts(page, p.image);
+        expect(facts.w / facts.h).toBeCloseTo(1.25, 1);
+      }
+      expect(products[0].image).toBe(products[2].image);
+      expect([products[3].image, products[4].image]).toEqual([BROKEN, 'assets/rice.svg']);
+      expect(products.map((p) => ({ ...p, image: null }))).toEqual(db.products.map((p) => ({ ...p, image: null })));
+      // What is left over the budget does not decode: no offer, and the reason.
+      await expect(offer.locator('#shrinkBtn')).toHaveCount(0);
+      await expect(offer).toContainText('cannot be made smaller');
+    });
+
+    test('refused whole when storage refuses the write', async ({ page }) => {
+      test.setTimeout(60000);
+      await oldShop(page);
+      const dialogs = answerDialogs(page);
+      await expect(page.locator('#shrinkBtn')).toBeVisible({ timeout: 30000 });
+      const before = await readStorage(page);
+      await page.evaluate(() => { window.__refuse = true; });
+      await page.locator('#shrinkBtn').click();
+      await expect.poll(() => dialogs.messages).toEqual([
+        'Not saved: the browser storage for this application is full or unavailable. Nothing was changed.']);
+      expect(await readStorage(page)).toEqual(before);
+      await expect(page.locator('#shrinkBtn')).toBeVisible();
+    });
+
+    test('a shop without large pictures is not offered it', async ({ page }) => {
+      await openApp(page, { lang: 'en', db: { products: [product({ id: 'A', image: `data:image/png;base64,${'A'.repeat(19000)}` })] } });
+      await goTo(page, 'backup');
+      await expect(page.locator('#main .storage').first()).toBeVisible();
+      await expect(page.locator('#shrinkPanel')).toBeEmpty();
+    });
   });
 });
 

@@ -1,0 +1,321 @@
+// Archiving a past period to a verified file, and looking at a backup or an archive without
+// restoring it. The save picker is stood in by a file of the origin-private file system, which
+// has the same handle interface.
+const { test, expect } = require('@playwright/test');
+const {
+  DBKEY, openApp, readDB, readStorage, fixClock, product, goTo, answerDialogs, addRecord,
+} = require('./helpers');
+
+const NOON = '2026-06-01T10:00:00Z';
+const CUT = '2026-03-01';
+const ARCHIVE_NAME = `Vantri-Grocery-Archive-${CUT}.json`;
+const MEMBERS = ['products', 'sales', 'purchases', 'customers', 'suppliers', 'expenses', 'settings'];
+
+// A shop with records on both sides of the cut: a sale before it that still carries a due, one on
+// the cut day, an unknown member and field that must travel.
+function shop() {
+  const sale = (id, date, total, paid) => ({ id, date, customer: 'করিম', product: 'চাল', qty: 1, total, paid });
+  return {
+    products: [product({ id: 'PA', nameEn: 'Rice', category: 'rice' }), product({ id: 'PB', nameEn: 'Dal' })],
+    sales: [sale('S1', '2026-01-10', 100, 100), sale('S2', '2026-01-15', 300, 50), sale('S3', '2026-02-10', 200, 200),
+      sale('S4', CUT, 400, 400), sale('S5', '2026-05-30', 500, 500)],
+    purchases: [{ id: 'P1', date: '2026-01-05', supplier: 'ডিলার', product: 'চাল', qty: 10, total: 680 },
+      { id: 'P2', date: '2026-04-01', supplier: 'ডিলার', product: 'ডাল', qty: 5, total: 590, lot: 'L7' }],
+    customers: [{ id: 'C1', name: 'করিম', phone: '017', area: 'হাট', due: 250 }],
+    suppliers: [{ id: 'U1', name: 'ডিলার', phone: '018', due: 0 }],
+    expenses: [{ id: 'E1', date: '2026-02-28', category: 'ভাড়া', note: '', amount: 5000 },
+      { id: 'E2', date: '2026-05-01', category: 'বিদ্যুৎ', note: '', amount: 900 }],
+    settings: { shop: 'আমার দোকান', phone: '01700000000', address: 'ঢাকা' },
+    ledger: { opened: '2020-01-01' },
+  };
+}
+
+// The shop less what archiving before CUT moves out: S1, S3, P1 and E1.
+function remaining(db) {
+  const gone = new Set(['S1', 'S3', 'P1', 'E1']);
+  const out = { ...db };
+  for (const k of ['sales', 'purchases', 'expenses']) out[k] = db[k].filter((r) => !gone.has(r.id));
+  return out;
+}
+
+/**
+ * Stands in for the save picker before the page loads. `mode`: 'file' (a file of the origin-private
+ * file system named as suggested), 'missing' (no picker), 'cancel', 'failwrite' (the write throws),
+ * 'differs' (the file reads back one character short), 'wait' (a file, handed over once
+ * window.__go() is called).
+ */
+async function standInPicker(page, mode) {
+  await page.addInitScript((mode) => {
+    if (mode === 'missing') {
+      delete window.showSaveFilePicker;
+      return;
+    }
+    window.__picked = [];
+    let go;
+    const gate = new Promise((r) => { go = r; });
+    window.__go = go;
+    window.showSaveFilePicker = async (options) => {
+      window.__picked.push(options.suggestedName);
+      if (mode === 'cancel') throw new DOMException('The user aborted a request.', 'AbortError');
+      if (mode === 'wait') await gate;
+      const dir = await navigator.storage.getDirectory();
+      const handle = await dir.getFileHandle(options.suggestedName, { create: true });
+      if (mode === 'failwrite') {
+        return {
+          name: handle.name,
+          getFile: () => handle.getFile(),
+          createWritable: async () => {
+            const w = await handle.createWritable();
+            return { write: async () => { throw new DOMException('No room', 'QuotaExceededError'); }, close: () => w.close(), abort: () => w.abort() };
+          },
+        };
+      }
+      if (mode === 'differs') {
+        return {
+          name: handle.name,
+          createWritable: () => handle.createWritable(),
+          getFile: async () => new File([(await (await handle.getFile()).text()).slice(0, -1)], handle.name),
+        };
+      }
+      return handle;
+    };
+  }, mode);
+}
+
+/** The text of a file in the origin-private file system, or null. */
+async function privateFile(page, name) {
+  return page.evaluate(async (name) => {
+    try {
+      const dir = await navigator.storage.getDirectory();
+      return await (await (await dir.getFileHandle(name)).getFile()).text();
+    } catch (e) {
+      return null;
+    }
+  }, name);
+}
+
+async function archive(page, cut) {
+  await goTo(page, 'backup');
+  await page.getByRole('button', { name: 'Archive old records' }).click();
+  await page.getByLabel('Records dated before').fill(cut);
+  await page.getByLabel('Records dated before').dispatchEvent('change');
+}
+
+test.describe('archiving', () => {
+  test.beforeEach(async ({ page }) => {
+    await fixClock(page, NOON);
+  });
+
+  test('the archive file alone restores the shop as it was; the shop keeps all but the archived records', async ({ page, browser, baseURL }) => {
+    await standInPicker(page, 'file');
+    const db = shop();
+    await openApp(page, { lang: 'en', db });
+    const dialogs = answerDialogs(page);
+    const stored = await page.evaluate((k) => localStorage.getItem(k), DBKEY);
+    await archive(page, CUT);
+    const freed = ['S1', 'S3', 'P1', 'E1'].map((id) => {
+      const r = [...db.sales, ...db.purchases, ...db.expenses].find((x) => x.id === id);
+      return JSON.stringify(r).length + 1;
+    }).reduce((a, b) => a + b);
+    await expect(page.locator('#archiveCount')).toHaveText(
+      `2 sales, 1 purchases and 1 expenses dated before ${CUT} move to the archive, freeing ${freed} characters (0%).`);
+    await page.getByRole('button', { name: 'Archive to a file' }).click();
+    await expect.poll(() => dialogs.messages).toEqual([
+      `Archived: 2 sales, 1 purchases and 1 expenses to ${ARCHIVE_NAME}; ${freed} characters freed.`]);
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    expect(await page.evaluate(() => window.__picked)).toEqual([ARCHIVE_NAME]);
+
+    // The file is the whole record as it stood, in the backup format; the shop, that less the archived records.
+    const file = await privateFile(page, ARCHIVE_NAME);
+    expect(file).toBe(JSON.stringify(JSON.parse(stored), null, 2));
+    expect(JSON.parse(file)).toEqual(db);
+    expect(await readDB(page)).toEqual(remaining(db));
+    expect((await readStorage(page)).vantri_grocery_records_from).toBe(CUT);
+    expect(stored.length - (await page.evaluate((k) => localStorage.getItem(k), DBKEY)).length).toBe(freed);
+
+    // The reports say from when their records start.
+    await goTo(page, 'reports');
+    await expect(page.locator('#main [data-recordsfrom]')).toContainText(`These figures cover the records from ${CUT} on`);
+
+    // The archive restores the shop as it was into a fresh profile, member for member.
+    const fresh = await browser.newContext({ baseURL, timezoneId: 'UTC', locale: 'en-US' });
+    const other = await fresh.newPage();
+    await openApp(other, { lang: 'en' });
+    other.on('dialog', (d) => d.accept());
+    await goTo(other, 'backup');
+    await other.locator('#restoreFile').setInputFiles({ name: ARCHIVE_NAME, mimeType: 'application/json', buffer: Buffer.from(file) });
+    await expect.poll(() => readDB(other)).toEqual(db);
+    // A shop restored from the archive holds the older records again: no start date is claimed.
+    await other.evaluate((cut) => localStorage.setItem('vantri_grocery_records_from', cut), CUT);
+    await goTo(other, 'reports');
+    await expect(other.locator('#main .cards')).toBeVisible();
+    await expect(other.locator('#main [data-recordsfrom]')).toHaveCount(0);
+    await fresh.close();
+  });
+
+  const failures = [
+    ['missing', /^Not archived: this browser cannot write a file to a place you choose\. Nothing was removed\.$/],
+    ['cancel', /^Not archived: no file was chosen\. Nothing was removed\.$/],
+    ['failwrite', /^Not archived: the archive file could not be written .*Nothing was removed\.$/],
+    ['differs', /^Not archived: the archive file does not read back as it was written\. Nothing was removed\.$/],
+    ['refused', /^Not saved: the browser storage for this application is full or unavailable\. Nothing was changed\.$/],
+  ];
+  for (const [mode, message] of failures) {
+    test(`${mode}: nothing is removed and the message says why`, async ({ page }) => {
+      await standInPicker(page, mode === 'refused' ? 'file' : mode);
+      await openApp(page, { lang: 'en', db: shop() });
+      const dialogs = answerDialogs(page);
+      if (mode === 'refused') {
+        // Storage refuses the write of the record, as when it is full.
+        await page.evaluate(() => {
+          const setItem = Storage.prototype.setItem;
+          Storage.prototype.setItem = function (k, v) {
+            if (k === 'vantri_grocery_db_v1') throw new DOMException('full', 'QuotaExceededError');
+            return setItem.call(this, k, v);
+          };
+        });
+      }
+      const before = await readStorage(page);
+      await archive(page, CUT);
+      await page.getByRole('button', { name: 'Archive to a file' }).click();
+      await expect.poll(() => dialogs.messages).toHaveLength(1);
+      expect(dialogs.messages[0]).toMatch(message);
+      expect(await readStorage(page)).toEqual(before);
+      // The dialog stays for another try.
+      await expect(page.getByLabel('Records dated before')).toHaveValue(CUT);
+      await page.keyboard.press('Escape');
+      await goTo(page, 'reports');
+      await expect(page.locator('#main [data-recordsfrom]')).toHaveCount(0);
+    });
+  }
+
+  test('two windows: a sale saved in the other window while the picker is open stays, and both follow', async ({ context, page }) => {
+    await standInPicker(page, 'wait');
+    await openApp(page, { lang: 'en', db: shop() });
+    const dialogs = answerDialogs(page);
+    const other = await context.newPage();
+    await fixClock(other, NOON);
+    await other.goto('./');
+    await goTo(other, 'reports');
+    await archive(page, CUT);
+    await page.getByRole('button', { name: 'Archive to a file' }).click();
+    await expect.poll(() => page.evaluate(() => window.__picked.length)).toBe(1);
+    await goTo(other, 'sales');
+    other.on('dialog', (d) => d.accept());
+    await addRecord(other, { customer: 'নতুন', product: 'ডাল', qty: 1, total: 90, paid: 90 });
+    await expect(other.locator('#modalRoot')).toBeEmpty();
+    await page.evaluate(() => window.__go());
+    await expect.poll(() => dialogs.messages).toHaveLength(1);
+    expect(dialogs.messages[0]).toMatch(/^Archived: 2 sales, 1 purchases and 1 expenses/);
+    const db = await readDB(page);
+    expect(db.sales.map((s) => s.id).slice(0, 3)).toEqual(['S2', 'S4', 'S5']);
+    expect(db.sales.map((s) => s.customer)[3]).toBe('নতুন');
+    // The other window draws the remaining records and the start date.
+    await expect(other.locator('#main tbody tr')).toHaveCount(4);
+    await goTo(other, 'reports');
+    await expect(other.locator('#main [data-recordsfrom]')).toHaveAttribute('data-recordsfrom', CUT);
+    // The file holds the record as it was when the archive began, without the later sale.
+    expect(JSON.parse(await privateFile(page, ARCHIVE_NAME))).toEqual(shop());
+  });
+});
+
+test.describe('looking at a file', () => {
+  const { heavyShop } = require('../../bench/heavy-shop.js');
+
+  async function openView(page, name, text) {
+    await goTo(page, 'backup');
+    await page.locator('#viewFile').setInputFiles({ name, mimeType: 'application/json', buffer: Buffer.from(text) });
+  }
+
+  test('every page draws from a heavy shop\'s file, every change is refused, and closing leaves storage byte for byte', async ({ page }) => {
+    test.setTimeout(300000);
+    const heavy = heavyShop({ scale: 0.1 });
+    await openApp(page, { lang: 'en', db: shop() });
+    const dialogs = answerDialogs(page);
+    const before = await readStorage(page);
+    await openView(page, 'Vantri-Grocery-Backup-2026-12-14.json', JSON.stringify(heavy, null, 2));
+    const bar = page.locator('#viewBar');
+    // Dated by the file's time (the real one: the page's clock does not make the file).
+    await expect(bar).toContainText(/This is a view of the file “Vantri-Grocery-Backup-2026-12-14\.json”, from \d{4}-\d\d-\d\d;/);
+    await expect(bar).toContainText('Nothing is saved.');
+    await expect(bar).toContainText('এখানে কিছুই সেইভ হয় না');
+
+    const rows = (key) => page.locator('#main table').first().locator('tbody tr');
+    const counts = {
+      products: heavy.products.length, stock: heavy.products.length, sales: heavy.sales.length,
+      purchase: heavy.purchases.length, customers: heavy.customers.length, suppliers: heavy.suppliers.length,
+      expenses: heavy.expenses.length,
+    };
+    for (const [key, n] of Object.entries(counts)) {
+      await goTo(page, key);
+      await expect(rows(key)).toHaveCount(n);
+    }
+    for (const key of ['dashboard', 'dues', 'expiry', 'reports', 'backup', 'settings']) {
+      await goTo(page, key);
+      await expect(page.locator('#main h2')).toBeVisible();
+    }
+    await expect(page.locator('#setShop')).toHaveValue(heavy.settings.shop);
+
+    // Every control that would change the record is disabled, with the reason.
+    const locked = {
+      products: ['#addProduct', '.editp', '.delp'], sales: ['[data-addsimple]'], customers: ['[data-addsimple]'],
+      backup: ['#backupBtn', '#restoreFile', '#archiveBtn'], settings: ['#saveSettings', '#setShop'],
+      dashboard: [],
+    };
+    for (const [key, selectors] of Object.entries(locked)) {
+      await goTo(page, key);
+      for (const sel of selectors) {
+        const first = page.locator(`#main ${sel}`).first();
+        await expect(first).toBeDisabled();
+        await expect(first).toHaveAttribute('title', /close the view first/);
+      }
+    }
+    await goTo(page, 'backup');
+    await expect(page.locator('#main [data-viewonly]')).toContainText('restoring, archiving, settings and shrinking pictures are off');
+    await expect(page.locator('#viewFile')).toBeEnabled();
+    // A change forced past the disabled buttons is refused by the change path.
+    await goTo(page, 'settings');
+    await page.locator('#saveSettings').evaluate((b) => { b.disabled = false; b.click(); });
+    await expect.poll(() => dialogs.messages).toEqual(["Not saved: this is a view of a file, not the shop's own record. Close the view first."]);
+    expect(await readStorage(page)).toEqual(before);
+
+    await page.getByRole('button', { name: /Close the view/ }).click();
+    await expect(bar).toHaveCount(0);
+    expect(await readStorage(page)).toEqual(before);
+    await expect(page.locator('#setShop')).toHaveValue('আমার দোকান');
+    await expect(page.locator('#saveSettings')).toBeEnabled();
+    await goTo(page, 'sales');
+    await expect(rows('sales')).toHaveCount(5);
+  });
+
+  test('a bad file is refused with the restore\'s message and nothing changes', async ({ page }) => {
+    await openApp(page, { lang: 'en', db: shop() });
+    const dialogs = answerDialogs(page);
+    const before = await readStorage(page);
+    await openView(page, 'notes.json', '{"products": "not a list"}');
+    await expect.poll(() => dialogs.messages).toEqual(['Invalid backup file']);
+    await expect(page.locator('#viewBar')).toHaveCount(0);
+    await expect(page.locator('#archiveBtn')).toBeEnabled();
+    expect(await readStorage(page)).toEqual(before);
+  });
+
+  test('another window\'s writes do not break the view and are followed once it closes', async ({ context, page }) => {
+    await openApp(page, { lang: 'en', db: shop() });
+    const other = await context.newPage();
+    await fixClock(other, NOON);
+    await other.goto('./');
+    const file = remaining(shop());
+    await openView(page, 'Vantri-Grocery-Archive-2026-03-01.json', JSON.stringify(file));
+    await goTo(page, 'sales');
+    await expect(page.locator('#main tbody tr')).toHaveCount(3);
+    await goTo(other, 'sales');
+    await addRecord(other, { customer: 'নতুন', product: 'ডাল', qty: 1, total: 90, paid: 90 });
+    await expect(other.locator('#main tbody tr')).toHaveCount(6);
+    await page.waitForTimeout(500); // time for the other window's write to arrive here
+    await expect(page.locator('#main tbody tr')).toHaveCount(3);
+    await expect(page.locator('#viewBar')).toBeVisible();
+    await page.getByRole('button', { name: /Close the view/ }).click();
+    await expect(page.locator('#main tbody tr')).toHaveCount(6);
+    await expect(page.locator('#main tbody tr').first()).toContainText('নতুন');
+  });
+});
