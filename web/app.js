@@ -3386,8 +3386,7 @@
     if (bar) bar.remove();
     document.querySelector('.app-shell').insertAdjacentHTML('afterbegin', viewBar());
     $('closeView').onclick = closeView;
-    renderNav();
-    render();
+    redraw({ all: true }); // the tables kept for other pages show the shop's record: they go
   }
 
   // The bar across the top while a file is on show, in both languages.
@@ -3404,8 +3403,7 @@
     if (bar) bar.remove();
     viewing = null;
     followStored();
-    renderNav();
-    render();
+    redraw({ all: true }); // and the tables kept while viewing showed the file
   }
 
   function viewLockText() {
