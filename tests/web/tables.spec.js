@@ -508,7 +508,8 @@ test.describe('a record page left and chosen again gets its drawn table back', (
       await page.locator('#restoreFile').setInputFiles({
         name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify({ ...shop(), products: [], settings: {} })),
       });
-      await expect.poll(async () => (await readDB(page)).products.length).toBe(0);
+      // Until the restore is written, the stored record may lack the list (the shop was seeded without it).
+      await expect.poll(async () => ((await readDB(page)) || {}).products?.length).toBe(0);
     }],
     ['another window\'s write', async (page, context) => {
       const other = await context.newPage();
