@@ -538,12 +538,17 @@
     });
   }
 
+  // Resolves once the database has taken the write, not once it has committed it: a transaction
+  // holds the store from then on, and IndexedDB runs a later transaction on the same store (the
+  // next window's read, started only after this window lets the lock go) after this one, so that
+  // read sees the new count. Waiting for the commit cost most of a second behind a large record.
   function writeSharedRevision(store, n) {
     return new Promise(function (resolve) {
       try {
         const t = store.transaction('meta', 'readwrite', { durability: 'relaxed' });
-        t.objectStore('meta').put(n, 'revision');
-        t.oncomplete = t.onerror = t.onabort = function () { resolve(); };
+        const put = t.objectStore('meta').put(n, 'revision');
+        put.onsuccess = put.onerror = function () { resolve(); };
+        t.onabort = function () { resolve(); };
       } catch (e) {
         resolve();
       }
@@ -613,12 +618,29 @@
     return openRevisions().then(function (store) {
       return underLock(function () {
         return (store ? sharedRevision(store) : Promise.resolve(null)).then(function (shared) {
-          if (shared === null) return write(change, null, null);
+          if (shared === null) return write(change, null, null, null);
           return reachRevision(shared).then(function (inStep) {
             // A local storage without the count was emptied since (it is written with the first
             // save): there is nothing to wait for.
-            if (!inStep && readPref(REVKEY) !== null) return { refused: NOT_IN_STEP };
-            return write(change, store, shared);
+            // Past the time limit the count is set back to this window's, so that a writer that
+            // died between counting and writing cannot hold every later save up.
+            if (!inStep && readPref(REVKEY) !== null) {
+              return writeSharedRevision(store, localRevision()).then(function () { return { refused: NOT_IN_STEP }; });
+            }
+            // The count goes to IndexedDB before the record goes to local storage: behind a large
+            // write to local storage, the browser takes most of a second to answer IndexedDB.
+            const revision = Math.max(shared, localRevision()) + 1;
+            return writeSharedRevision(store, revision).then(function () {
+              let done;
+              try {
+                done = write(change, store, shared, revision);
+              } catch (e) {
+                writeSharedRevision(store, shared);
+                throw e;
+              }
+              if (done.refused) writeSharedRevision(store, shared);
+              return done;
+            });
           });
         });
       });
@@ -633,7 +655,8 @@
   }
 
   // Reads, changes and writes the record in one synchronous step, then counts the revision.
-  function write(change, store, shared) {
+  // `revision` is the count already written to IndexedDB for this write (null without it).
+  function write(change, store, shared, revision) {
     const stored = readStored();
     const before = db;
     const fresh = stored !== dbText;
@@ -647,10 +670,15 @@
     let text;
     try {
       text = storedText(next, effect.op === 'replace' ? { list: effect.list, index: effect.index } : null);
+    } catch (e) {
+      pieces = kept;
+      throw e;
+    }
+    try {
       localStorage.setItem(DBKEY, text);
     } catch (e) {
       // Storage holds what it held; so does memory, read back from it when the change may have
-      // altered a record in place.
+      // altered a record in place. The caller sets the count back to what it was.
       pieces = kept;
       db = fresh || anywhere || effect.op === 'replace' ? load() : before;
       dbText = stored;
@@ -662,17 +690,17 @@
     effect.before = before;
     effect.after = next;
     storePref(CHANGEKEY, new Date().toISOString());
-    if (shared === null) return effect;
-    const revision = Math.max(shared, localRevision()) + 1;
+    if (revision === null) return effect;
     try {
       localStorage.setItem(REVKEY, revisionText(revision));
     } catch (e) {
       // A full storage took even the count: other windows then read the record without waiting,
       // as they would without IndexedDB.
-      return effect;
+      writeSharedRevision(store, shared);
     }
-    return writeSharedRevision(store, revision).then(function () { return effect; });
+    return effect;
   }
+
 
   // The record in memory, with its lists copied, for a change to work on.
   function workingCopy(record) {
