@@ -7,17 +7,20 @@
 //
 // Sections, in the order data flows:
 //   Constants and labels   storage keys, limits, messages, the label table T, categories, forms
-//   State                  the record in memory, the language, the page, the open dialog
-//   Storage                reading the stored record into a usable one
+//   State                  the record in memory, the language, the page, the open dialog, caches
+//   The stored record      reading the stored record into a usable one
 //   The stored text        the record written as JSON, piece by piece
 //   The change path        commit (lock, revision, write) and apply (commit, then redraw)
 //   Helpers                escaping, labels, numbers, money, dates
 //   Figures                sums and the estimates of the dashboard, reports and backup pages
-//   Shared builders        heading, cards, the one table builder and its columns
-//   Pages                  one builder per page
-//   Drawing cycle          drawing, the redraw step, events, typed text kept, dialogs
-//   Actions                add forms, the product editor, backup download
-//   Files                  spreadsheet export, restore, settings, language and theme
+//   Page parts             heading, cards, the one table builder and its columns
+//   Pages                  the page table PAGES and one builder per page
+//   Drawing                the navigation and the page, the one redraw step (redraw), typed text kept
+//   Events                 what each `data-action` does (ACTIONS) and the listeners
+//   Searches               the catalogue's search and the record pages' search
+//   Dialogs                the add form, the product editor, pictures
+//   Files                  backup, restore, view of a file, archive, spreadsheet and workbook
+//   Settings, language and theme
 //   Start-up
 //
 // KEPT ON PURPOSE. These look like slips but are the described behaviour, which the tests, stored
@@ -34,7 +37,7 @@
 (function () {
   'use strict';
 
-  // ---- Constants ---------------------------------------------------------------------------
+  // ---- Constants and labels ----------------------------------------------------------------
 
   const DBKEY = 'vantri_grocery_db_v1';
   const LANGKEY = 'vantri_grocery_lang';
@@ -215,23 +218,6 @@
     spice: ['মসলা', 'Spice']
   };
 
-  // Page key and the glyph before its label, in display order.
-  const navs = [
-    ['dashboard', '\u25A6'],
-    ['products', '\u25EB'],
-    ['stock', '\u25A4'],
-    ['purchase', '\u21E9'],
-    ['sales', '\u25A3'],
-    ['customers', '\u2659'],
-    ['suppliers', '\u265F'],
-    ['dues', '\u09F3'],
-    ['expiry', '\u26A0'],
-    ['expenses', '\u2212'],
-    ['reports', '\u25A5'],
-    ['backup', '\u21BB'],
-    ['settings', '\u2699']
-  ];
-
   // The fields of the add form, per list: key and input type, in form order.
   const FORMS = {
     sales: [['customer', 'text'], ['product', 'text'], ['qty', 'number'], ['total', 'number'], ['paid', 'number']],
@@ -299,8 +285,8 @@
   // was written by another window of the application.
   let dbText = null;
 
-  // The open dialog: which form it is, and the product editor's record and pending picture.
-  // null while no dialog is open.
+  // The open dialog's state, null while none is open: the add form's list (`type`); the product
+  // editor's record, pending picture and the choices it asked for; `saving` while its save runs.
   let dialog = null;
 
   // The control that had focus when the dialog opened; focus goes back to it when it closes.
@@ -361,7 +347,7 @@
   // { name, date } of the file. While it is set, `db` holds the file's record and nothing is saved.
   let viewing = null;
 
-  // ---- Storage -----------------------------------------------------------------------------
+  // ---- The stored record -------------------------------------------------------------------
 
   function clone(o) {
     return JSON.parse(JSON.stringify(o));
@@ -420,7 +406,8 @@
     return recordFrom(dbText);
   }
 
-  // ---- The stored text, written piece by piece ----------------------------------------------
+  // ---- The stored text, written piece by piece ---------------------------------------------
+
   //
   // A save writes the whole record as `JSON.stringify` would, character for character, but only
   // serialises again what changed: each list's text is kept in pieces of PIECE records, each
@@ -484,7 +471,8 @@
     });
   }
 
-  // ---- The change path ----------------------------------------------------------------------
+  // ---- The change path ---------------------------------------------------------------------
+
   //
   // Every window of the application keeps its own copy of local storage, which another window's
   // write reaches late: over a second for a large record. So a change is made under a lock that
@@ -596,8 +584,9 @@
 
   // The one path for a change to the business data. `change(d)` alters the record `d` and returns
   // what it touched, the effect that `redraw` draws: { list, op, index } for one record appended to
-  // or replaced in a list, { list: 'products', op: 'remove', indices } for products taken out, or
-  // { all: true, record } for a record that takes the place of the whole (restore).
+  // or replaced in a list, { list: 'products', op: 'remove', indices } for products taken out,
+  // { all: true, record } for a record that takes the place of the whole (restore), or
+  // { none: true, message } when it finds nothing to do (nothing is written; see redraw).
   //
   // `d` is a copy of the newest stored record whose lists are copies too, so a change may push,
   // splice and replace list entries freely. A record object that it alters in place must be the
@@ -638,7 +627,7 @@
                 writeSharedRevision(store, shared);
                 throw e;
               }
-              if (done.refused) writeSharedRevision(store, shared);
+              if (done.refused || done.none) writeSharedRevision(store, shared);
               return done;
             });
           });
@@ -662,6 +651,15 @@
     const fresh = stored !== dbText;
     let next = fresh ? recordFrom(stored) : workingCopy(db);
     const effect = change(next);
+    if (effect.none) {
+      // Nothing to write. A record that another window wrote is taken in all the same.
+      if (fresh) {
+        followStored();
+        effect.all = true;
+      }
+      effect.after = db;
+      return effect;
+    }
     if (effect.record) next = effect.record;
     const kept = pieces;
     // A change that does not say what it touched may have altered any record in place.
@@ -701,7 +699,6 @@
     return effect;
   }
 
-
   // The record in memory, with its lists copied, for a change to work on.
   function workingCopy(record) {
     const copy = {};
@@ -721,13 +718,16 @@
   // A change, then what follows a saved one: one redraw step, then `saved` (closing the dialog,
   // which hands focus back to a control that the redraw may have drawn afresh).
   // Resolves with whether the change was saved.
+  // A change that found nothing to do ({ none: true }) counts as done (a dialog closes) and shows
+  // its message, but resolves false.
   function apply(change, saved) {
     return commit(change).then(function (effect) {
       if (!effect) return false;
       // Another window's record may have been taken in since the write: then all is drawn.
       redraw(db === effect.after ? effect : { all: true });
       if (saved) saved();
-      return true;
+      if (effect.message) alert(effect.message);
+      return !effect.none;
     });
   }
 
@@ -1238,7 +1238,7 @@
     return countText(Math.round(share * 100)) + '%';
   }
 
-  // ---- Shared builders ---------------------------------------------------------------------
+  // ---- Page parts --------------------------------------------------------------------------
 
   // Title and subtitle are texts; `a` is the markup of the heading's actions, which the print
   // button follows; `note`, markup after the title. The shop line above the title shows only on
@@ -1246,7 +1246,7 @@
   function pageHead(t, s, a, note) {
     return '<div class="pagehead"><div>' + printLine() + '<h2>' + esc(t) + '</h2>' + (note || '') + '<p>' + esc(s) + '</p></div>' +
       '<div class="toolbar">' + (a || '') +
-      '<button class="ghost printbtn" data-print="">' + esc(tr('print')) + '</button></div></div>';
+      '<button class="ghost printbtn" data-print="" data-action="print">' + esc(tr('print')) + '</button></div></div>';
   }
 
   // The shop's name and the day, dated like the records (the UTC date).
@@ -1256,12 +1256,13 @@
 
   // The × of a dialog's heading.
   function closeButton() {
-    return '<button class="close" aria-label="' + esc(tr('close')) + '">\u00D7</button>';
+    return '<button class="close" data-action="closeDialog" aria-label="' + esc(tr('close')) + '">\u00D7</button>';
   }
 
+  // A figure card: its title, its value and, below, a caption when it has one.
   function stat(t, v, s) {
-    return '<div class="stat"><small>' + esc(t) + '</small><strong>' + esc(v) + '</strong><span>' +
-      esc(s) + '</span></div>';
+    return '<div class="stat"><small>' + esc(t) + '</small><strong>' + esc(v) + '</strong>' +
+      (s === undefined ? '' : '<span>' + esc(s) + '</span>') + '</div>';
   }
 
   function productCard(p) {
@@ -1272,14 +1273,14 @@
       '</div>';
   }
 
-  // A table column: its key, its heading (a text) and how a record's cell is drawn (markup).
-  function column(key, head, cell) {
-    return { key: key, head: head, cell: cell };
+  // A table column: its heading (a text) and how a record's cell is drawn (markup).
+  function column(head, cell) {
+    return { head: head, cell: cell };
   }
 
   // A column whose cell is one value as text; the search reads the same text (recordKey).
-  function textColumn(key, head, text) {
-    const c = column(key, head, function (r) { return esc(text(r)); });
+  function textColumn(head, text) {
+    const c = column(head, function (r) { return esc(text(r)); });
     c.text = text;
     return c;
   }
@@ -1421,21 +1422,21 @@
     const edit = esc(tr('edit'));
     const del = esc(tr('delete'));
     return [
-      column('image', tr('image'), function (p) { return '<img class="thumb" src="' + esc(p.image) + '" alt="">'; }),
-      column('name', tr('name'), function (p) {
+      column(tr('image'), function (p) { return '<img class="thumb" src="' + esc(p.image) + '" alt="">'; }),
+      column(tr('name'), function (p) {
         return '<b>' + esc(productName(p)) + '</b><small>' + esc(p.company) + '</small>';
       }),
-      column('category', tr('category'), function (p) { return esc(catName(p.category)); }),
-      column('code', tr('code'), function (p) { return esc(p.code); }),
-      column('stock', tr('stock'), function (p) {
+      column(tr('category'), function (p) { return esc(catName(p.category)); }),
+      column(tr('code'), function (p) { return esc(p.code); }),
+      column(tr('stock'), function (p) {
         return '<span class="status ' + (isLow(p) ? 'low' : 'ok') + '">' + esc(p.qty) + ' ' + esc(p.unit) + '</span>';
       }),
-      column('price', tr('price'), function (p) { return esc(money(p.sell)); }),
-      column('expiryDate', tr('expiryDate'), function (p) { return esc(p.expiry || '\u2014'); }),
-      column('action', tr('action'), function (p) {
+      column(tr('price'), function (p) { return esc(money(p.sell)); }),
+      column(tr('expiryDate'), function (p) { return esc(p.expiry || '\u2014'); }),
+      column(tr('action'), function (p) {
         const id = esc(p.id);
-        return '<button class="ghost editp" data-id="' + id + '">' + edit + '</button> ' +
-          '<button class="danger delp" data-id="' + id + '">' + del + '</button>';
+        return '<button class="ghost editp" data-action="editProduct" data-id="' + id + '">' + edit + '</button> ' +
+          '<button class="danger delp" data-action="deleteProduct" data-id="' + id + '">' + del + '</button>';
       })
     ];
   }
@@ -1463,13 +1464,13 @@
       return function (s) { return plain(s[key]); };
     };
     return [
-      textColumn('id', 'ID', text('id')),
-      textColumn('date', tr('date'), text('date')),
-      textColumn('customer', tr('customer'), text('customer')),
-      textColumn('product', tr('product'), text('product')),
-      textColumn('qty', tr('qty'), text('qty')),
-      textColumn('total', tr('total'), function (s) { return money(s.total); }),
-      textColumn('due', tr('due'), function (s) { return money(saleDue(s)); })
+      textColumn('ID', text('id')),
+      textColumn(tr('date'), text('date')),
+      textColumn(tr('customer'), text('customer')),
+      textColumn(tr('product'), text('product')),
+      textColumn(tr('qty'), text('qty')),
+      textColumn(tr('total'), function (s) { return money(s.total); }),
+      textColumn(tr('due'), function (s) { return money(saleDue(s)); })
     ];
   }
 
@@ -1483,7 +1484,7 @@
   function simpleColumns(keys) {
     return keys.map(function (k) {
       const isMoney = MONEYKEYS.indexOf(k) >= 0;
-      return textColumn(k, tr(k), function (r) {
+      return textColumn(tr(k), function (r) {
         const v = r[k];
         return plain(isMoney && typeof v === 'number' ? money(v) : v);
       });
@@ -1495,7 +1496,7 @@
   }
 
   function addButton(type) {
-    return '<button class="primary" data-addsimple="' + esc(type) + '">\uFF0B ' + esc(tr('add')) + '</button>';
+    return '<button class="primary" data-action="addRecord" data-addsimple="' + esc(type) + '">\uFF0B ' + esc(tr('add')) + '</button>';
   }
 
   function simpleCrud(type, title, sub, rows, cols) {
@@ -1506,7 +1507,7 @@
   // The search box of a record page and the count of rows it shows beside it; every draw starts
   // with the box empty and every row shown. The note names the search on paper (searchRecords).
   function searchBox(total) {
-    return '<input class="search recordsearch" id="recordSearch" type="search" placeholder="' + esc(tr('search')) +
+    return '<input class="search recordsearch" id="recordSearch" data-action="searchRecords" type="search" placeholder="' + esc(tr('search')) +
       '" aria-label="' + esc(tr('searchRecords')) + '" aria-describedby="searchCount">' +
       '<span class="searchcount" id="searchCount">' + esc(shownText(total, total)) + '</span>';
   }
@@ -1522,16 +1523,60 @@
 
   // ---- Pages -------------------------------------------------------------------------------
 
-  // The record pages drawn by simpleCrud: the list each shows, in stored order, and its columns.
-  const RECORD_PAGES = {
-    purchase: { list: 'purchases', cols: ['id', 'date', 'supplier', 'product', 'qty', 'total'] },
-    customers: { list: 'customers', cols: ['name', 'phone', 'area', 'due'] },
-    suppliers: { list: 'suppliers', cols: ['name', 'phone', 'due'] },
-    expenses: { list: 'expenses', cols: ['date', 'category', 'note', 'amount'] }
-  };
+  // The pages, in display order. Navigation, drawing and the redraw step all read this table:
+  //   key     the page's key, which is also the label key of its name;
+  //   glyph   the sign before its name in the navigation;
+  //   sub     the subtitle under its name, [Bengali, English];
+  //   draw    its builder, given its entry, returning its markup;
+  //   reads   the members of the record it draws from: a change to any other member leaves the
+  //           page as it is (the settings page is left alone: it already shows what was typed);
+  //   lists   on a record page, the lists its tables show, in table order: these tables have the
+  //           search box and are kept while another page is on show;
+  //   cols    the columns of those tables (the sales table has its own, salesColumns).
   const DUES_COLS = ['name', 'phone', 'due'];
+  const PAGES = [
+    { key: 'dashboard', glyph: '\u25A6', sub: T.welcome, draw: dash,
+      reads: ['products', 'sales', 'purchases', 'customers', 'suppliers', 'expenses', 'settings'] },
+    { key: 'products', glyph: '\u25EB', sub: ['ছবিসহ সকল মুদি পণ্য', 'All grocery products with images'], draw: products,
+      reads: ['products'] },
+    { key: 'stock', glyph: '\u25A4', sub: ['বর্তমান পণ্য স্টক ও কম স্টক', 'Current inventory and low-stock status'], draw: stock,
+      reads: ['products'] },
+    { key: 'purchase', glyph: '\u21E9', sub: ['পণ্য ক্রয় ও সরবরাহকারী বিল', 'Purchases and supplier bills'], draw: recordPage,
+      reads: ['purchases'], lists: ['purchases'], cols: ['id', 'date', 'supplier', 'product', 'qty', 'total'] },
+    { key: 'sales', glyph: '\u25A3', sub: ['দ্রুত বিক্রয়/POS ও চালান', 'Quick POS sales and invoices'], draw: sales,
+      reads: ['sales'], lists: ['sales'] },
+    { key: 'customers', glyph: '\u2659', sub: ['গ্রাহক ও বাকি হিসাব', 'Customers and dues'], draw: recordPage,
+      reads: ['customers'], lists: ['customers'], cols: ['name', 'phone', 'area', 'due'] },
+    { key: 'suppliers', glyph: '\u265F', sub: ['সরবরাহকারী ও পাওনা', 'Suppliers and payables'], draw: recordPage,
+      reads: ['suppliers'], lists: ['suppliers'], cols: ['name', 'phone', 'due'] },
+    { key: 'dues', glyph: '\u09F3', sub: ['গ্রাহক বাকি ও সরবরাহকারী পাওনা', 'Customer dues and supplier payable'], draw: dues,
+      reads: ['customers', 'suppliers'], lists: ['customers', 'suppliers'], cols: DUES_COLS },
+    { key: 'expiry', glyph: '\u26A0', sub: ['আগামী ১২০ দিনের মধ্যে মেয়াদ শেষ হবে এমন পণ্য', 'Products expiring within the next 120 days'], draw: expiry,
+      reads: ['products'] },
+    { key: 'expenses', glyph: '\u2212', sub: ['দোকানের অন্যান্য খরচ', 'Other shop expenses'], draw: recordPage,
+      reads: ['expenses'], lists: ['expenses'], cols: ['date', 'category', 'note', 'amount'] },
+    { key: 'reports', glyph: '\u25A5', sub: ['বিক্রি, লাভ ও স্টকের সারাংশ', 'Sales, profit and inventory summary'], draw: reports,
+      reads: ['products', 'sales', 'purchases', 'expenses', 'customers'] },
+    { key: 'backup', glyph: '\u21BB', sub: ['আপনার লোকাল ব্যবসার ডেটার নিরাপত্তা কপি', 'Backup your local business data'], draw: backup,
+      reads: [] },
+    { key: 'settings', glyph: '\u2699', sub: ['দোকানের তথ্য', 'Shop information'], draw: settings, reads: [] }
+  ];
 
-  function dash() {
+  function pageOf(key) {
+    return PAGES.find(function (p) { return p.key === key; });
+  }
+
+  // A page's heading: its name and subtitle, with `actions` and `note` as pageHead takes them.
+  function heading(p, actions, note) {
+    return pageHead(tr(p.key), bx(p.sub[0], p.sub[1]), actions, note);
+  }
+
+  // The columns of a record page's tables.
+  function tableColumns(p) {
+    return p.key === 'sales' ? salesColumns() : simpleColumns(p.cols);
+  }
+
+  function dash(p) {
     const low = lowProducts();
     const cards = [
       stat(tr('todaySales'), money(todayTotal(db.sales)), '৩টি চালান'),
@@ -1545,7 +1590,7 @@
         '<small>' + esc(tr('stock')) + ': ' + esc(p.qty) + ' ' + esc(p.unit) + ' \u2022 ' +
         esc(tr('minStock')) + ': ' + esc(p.min) + '</small></div></div>';
     }).join('') : '<div class="notice">No alerts</div>';
-    return pageHead(tr('dashboard'), tr('welcome')) + dashWarnings() +
+    return heading(p) + dashWarnings() +
       '<div class="cards">' + cards + '</div>' +
       '<div class="grid2">' +
       '<div class="panel"><h3>' + esc(tr('recentSales')) + '</h3>' + salesTable(db.sales.slice(-5).reverse()) + '</div>' +
@@ -1571,7 +1616,7 @@
       out += '<div class="warn" data-warn="backup"><span>' + esc(bx(
         'দোকানের সব তথ্য শুধু এই কম্পিউটারে আছে। শেষ ব্যাকআপ: ' + lastText + '। একটি ব্যাকআপ ডাউনলোড করে নিরাপদ জায়গায় রাখুন।',
         'The shop\'s records exist only on this computer. Last backup: ' + lastText + '. Download a backup and keep it somewhere safe.')) +
-        '</span><button class="primary" data-backup>' + esc(tr('downloadBackup')) + '</button></div>';
+        '</span><button class="primary" data-backup data-action="backup">' + esc(tr('downloadBackup')) + '</button></div>';
     } else {
       out += '<div class="notice lastbackup">' + esc(bx('শেষ ব্যাকআপ: ', 'Last backup: ') + lastText) + '</div>';
     }
@@ -1587,10 +1632,10 @@
       '</div>' : '';
   }
 
-  function reports() {
+  function reports(p) {
     const b = bookOf();
     const f = reportFigures(b);
-    return pageHead(tr('reports'), bx('বিক্রি, লাভ ও স্টকের সারাংশ', 'Sales, profit and inventory summary')) +
+    return heading(p) +
       archiveNote() +
       '<div class="cards">' +
       stat(tr('salesReport'), money(f.revenue)) +
@@ -1609,7 +1654,7 @@
     return '<section class="panel closing" aria-labelledby="closingTitle">' +
       '<div class="closinghead"><h3 id="closingTitle">' + closingTitle(day) + '</h3>' +
       '<div class="closingfield"><label for="closingDay">' + esc(tr('closingDay')) + '</label>' +
-      '<input type="date" id="closingDay" value="' + esc(day) + '" required></div></div>' +
+      '<input type="date" id="closingDay" data-action="closingDay" value="' + esc(day) + '" required></div></div>' +
       '<div class="closingbody">' + closingFigures(b, day) + '</div></section>';
   }
 
@@ -1792,13 +1837,13 @@
       return function (r) { return esc(money(r[key])); };
     };
     const cols = [
-      column('month', tr('month'), function (r) { return '<span data-month="' + r.month + '">' + esc(monthName(r.month)) + '</span>'; }),
-      column('sales', tr('monthSales'), amount('total')),
-      column('paid', tr('paid'), amount('paid')),
-      column('due', tr('due'), amount('due')),
-      column('purchases', tr('purchase'), amount('purchases')),
-      column('expenses', tr('expenses'), amount('expenses')),
-      column('profit', tr('profit'), amount('profit'))
+      column(tr('month'), function (r) { return '<span data-month="' + r.month + '">' + esc(monthName(r.month)) + '</span>'; }),
+      column(tr('monthSales'), amount('total')),
+      column(tr('paid'), amount('paid')),
+      column(tr('due'), amount('due')),
+      column(tr('purchase'), amount('purchases')),
+      column(tr('expenses'), amount('expenses')),
+      column(tr('profit'), amount('profit'))
     ];
     return '<section class="panel months" aria-labelledby="monthsTitle"><h3 id="monthsTitle">' + esc(tr('twelveMonths')) + '</h3>' +
       tableMarkup('months-table', cols, rows) + '</section>';
@@ -1808,84 +1853,69 @@
   function sellersPanel(b) {
     const top = bestSellers(b);
     const cols = [
-      column('rank', '#', function (g) { return esc(countText(top.indexOf(g) + 1)); }),
-      column('product', tr('product'), function (g) { return esc(g.text); }),
-      column('qty', tr('qty'), function (g) { return esc(countText(drawn(g.qty))); }),
-      column('total', tr('total'), function (g) { return esc(money(g.total)); })
+      column('#', function (g) { return esc(countText(top.indexOf(g) + 1)); }),
+      column(tr('product'), function (g) { return esc(g.text); }),
+      column(tr('qty'), function (g) { return esc(countText(drawn(g.qty))); }),
+      column(tr('total'), function (g) { return esc(money(g.total)); })
     ];
     return '<section class="panel sellers" aria-labelledby="sellersTitle"><h3 id="sellersTitle">' + esc(tr('bestSellers')) + '</h3>' +
       (top.length ? tableMarkup('sellers-table', cols, top) : '<div class="notice">' + esc(tr('noSales')) + '</div>') +
       '</section>';
   }
 
-  function products() {
-    const add = '<button class="primary" id="addProduct">\uFF0B ' + esc(tr('addProduct')) + '</button>';
+  function products(p) {
+    const add = '<button class="primary" id="addProduct" data-action="addProduct">\uFF0B ' + esc(tr('addProduct')) + '</button>';
     const filter = '<option value="">' + esc(tr('all')) + '</option>' + Object.keys(cats).map(function (k) {
       return '<option value="' + k + '">' + esc(catName(k)) + '</option>';
     }).join('');
-    return pageHead(tr('products'), bx('ছবিসহ সকল মুদি পণ্য', 'All grocery products with images'), add) +
+    return heading(p, add) +
       '<div class="panel"><div class="toolbar">' +
-      '<input class="search" id="productSearch" placeholder="' + esc(tr('search')) + '" aria-label="' +
+      '<input class="search" id="productSearch" data-action="searchProducts" placeholder="' + esc(tr('search')) + '" aria-label="' +
       esc(tr('searchProducts')) + '">' +
-      '<select class="search" id="catFilter" aria-label="' + esc(tr('category')) + '">' + filter + '</select>' +
+      '<select class="search" id="catFilter" data-action="chooseCategory" aria-label="' + esc(tr('category')) + '">' + filter + '</select>' +
       '</div><div id="productTable">' + productTable(db.products) + '</div></div>';
   }
 
-  function stock() {
-    return pageHead(tr('stock'), bx('বর্তমান পণ্য স্টক ও কম স্টক', 'Current inventory and low-stock status')) +
+  function stock(p) {
+    return heading(p) +
       '<div class="panel">' + productTable(db.products) + '</div>';
   }
 
-  function expiry() {
-    return pageHead(tr('expiry'), bx('আগামী ১২০ দিনের মধ্যে মেয়াদ শেষ হবে এমন পণ্য', 'Products expiring within the next 120 days')) +
+  function expiry(p) {
+    return heading(p) +
       '<div class="panel">' + productTable(expiring()) + '</div>';
   }
 
-  function sales() {
-    return pageHead(tr('sales'), bx('দ্রুত বিক্রয়/POS ও চালান', 'Quick POS sales and invoices'),
+  function sales(p) {
+    return heading(p,
       searchBox(db.sales.length) + addButton('sales'), searchNote()) +
       '<div class="panel">' + salesTable(db.sales.slice().reverse()) + '</div>';
   }
 
-  function recordPage(key, sub) {
-    const shown = RECORD_PAGES[key];
-    return simpleCrud(shown.list, tr(key), sub, db[shown.list], shown.cols);
+  // A page of one list (purchases, customers, suppliers, expenses), in stored order.
+  function recordPage(p) {
+    const list = p.lists[0];
+    return simpleCrud(list, tr(p.key), bx(p.sub[0], p.sub[1]), db[list], p.cols);
   }
 
-  function purchase() {
-    return recordPage('purchase', bx('পণ্য ক্রয় ও সরবরাহকারী বিল', 'Purchases and supplier bills'));
-  }
-
-  function customers() {
-    return recordPage('customers', bx('গ্রাহক ও বাকি হিসাব', 'Customers and dues'));
-  }
-
-  function suppliers() {
-    return recordPage('suppliers', bx('সরবরাহকারী ও পাওনা', 'Suppliers and payables'));
-  }
-
-  function expenses() {
-    return recordPage('expenses', bx('দোকানের অন্যান্য খরচ', 'Other shop expenses'));
-  }
-
-  function dues() {
-    return pageHead(tr('dues'), bx('গ্রাহক বাকি ও সরবরাহকারী পাওনা', 'Customer dues and supplier payable'),
+  function dues(p) {
+    return heading(p,
       searchBox(db.customers.length + db.suppliers.length), searchNote()) +
       '<div class="grid2">' +
-      '<div class="panel"><h3>' + esc(tr('customers')) + '</h3>' + simpleTable(db.customers, DUES_COLS) + '</div>' +
-      '<div class="panel"><h3>' + esc(tr('suppliers')) + '</h3>' + simpleTable(db.suppliers, DUES_COLS) + '</div>' +
+      '<div class="panel"><h3>' + esc(tr('customers')) + '</h3>' + simpleTable(db.customers, p.cols) + '</div>' +
+      '<div class="panel"><h3>' + esc(tr('suppliers')) + '</h3>' + simpleTable(db.suppliers, p.cols) + '</div>' +
       '</div>';
   }
 
-  function backup() {
-    return pageHead(tr('backup'), bx('আপনার লোকাল ব্যবসার ডেটার নিরাপত্তা কপি', 'Backup your local business data')) +
+  function backup(p) {
+    return heading(p) +
       '<div class="panel"><div class="toolbar">' +
-      '<button class="primary" id="backupBtn">' + esc(tr('downloadBackup')) + '</button>' +
+      '<button class="primary" id="backupBtn" data-action="backup">' + esc(tr('downloadBackup')) + '</button>' +
       '<label class="ghost filelabel">' + esc(tr('restore')) +
-      '<input type="file" id="restoreFile" accept="application/json"></label>' +
-      '<button class="ghost" id="archiveBtn">' + esc(tr('archiveOld')) + '</button>' +
+      '<input type="file" id="restoreFile" data-action="restore" accept="application/json"></label>' +
+      '<button class="ghost" id="archiveBtn" data-action="archive">' + esc(tr('archiveOld')) + '</button>' +
       '<label class="ghost filelabel">' + esc(tr('lookAtFile')) +
-      '<input type="file" id="viewFile" accept="application/json"></label>' +
+      '<input type="file" id="viewFile" data-action="view" accept="application/json"></label>' +
       '</div><div class="notice">' +
       esc(bx('ব্যাকআপ ফাইল আপনার কম্পিউটারে ডাউনলোড হবে।', 'Backup file downloads to your computer.')) +
       '</div>' + undoNotice() + (viewing ? '<div class="notice" data-viewonly>' + esc(viewLockText()) + '</div>' : '') +
@@ -1937,7 +1967,7 @@
           countText(freed) + ' অক্ষর (' + percentText(freed / QUOTA) + ') জায়গা খালি হবে।',
         countText(pictures.length) + ' stored pictures take more than ' + countText(PICTURE_BUDGET) +
           ' characters each. Shrinking them frees ' + countText(freed) + ' characters (' + percentText(freed / QUOTA) + ').')) +
-        '</div><button class="ghost" id="shrinkBtn">' + esc(tr('shrinkPictures')) + '</button>'
+        '</div><button class="ghost" id="shrinkBtn" data-action="shrinkPictures">' + esc(tr('shrinkPictures')) + '</button>'
         : '<div class="storageline">' + esc(bx('বড় ছবিগুলো আর ছোট করা যায় না (ফাইলগুলো ছবি হিসেবে খোলে না)।',
           'The large stored pictures cannot be made smaller: they do not open as pictures.')) + '</div>';
     }
@@ -1971,45 +2001,28 @@
   // One button per list; each downloads that list as CSV (exportList). Below, the workbook of every list.
   function exportPanel() {
     const buttons = LISTS.map(function (k) {
-      return '<button class="ghost" data-export="' + k + '">' + esc(tr(CSV[k].label)) + '</button>';
+      return '<button class="ghost" data-action="exportList" data-export="' + k + '">' + esc(tr(CSV[k].label)) + '</button>';
     }).join('');
     return '<div class="panel exportpanel"><h3>' + esc(tr('exportLists')) + '</h3>' +
       '<div class="toolbar">' + buttons + '</div><div class="notice">' + esc(tr('exportNote')) + '</div></div>' +
-      '<div class="panel exportpanel"><h3>' + esc(tr('workbook')) + '</h3><div class="toolbar"><button class="primary" data-workbook>' +
+      '<div class="panel exportpanel"><h3>' + esc(tr('workbook')) + '</h3><div class="toolbar"><button class="primary" data-workbook data-action="exportWorkbook">' +
       esc(tr('downloadWorkbook')) + '</button></div><div class="notice">' + esc(tr('workbookNote')) + '</div></div>';
   }
 
-  function settings() {
+  function settings(p) {
     const s = db.settings;
     const field = function (key, id) {
       return '<div class="field"><label for="' + id + '">' + esc(tr(key)) + '</label>' +
         '<input id="' + id + '" value="' + esc(s[key]) + '"></div>';
     };
-    return pageHead(tr('settings'), bx('দোকানের তথ্য', 'Shop information')) +
+    return heading(p) +
       '<div class="panel"><div class="formgrid">' +
       field('shop', 'setShop') + field('phone', 'setPhone') + field('address', 'setAddress') +
-      '</div><button class="primary" id="saveSettings">' + esc(tr('save')) + '</button>' +
+      '</div><button class="primary" id="saveSettings" data-action="saveSettings">' + esc(tr('save')) + '</button>' +
       (viewing ? '<div class="notice" data-viewonly>' + esc(viewLockText()) + '</div>' : '') + '</div>';
   }
 
-  const builders = {
-    dashboard: dash, products: products, stock: stock, purchase: purchase, sales: sales,
-    customers: customers, suppliers: suppliers, dues: dues, expiry: expiry, expenses: expenses,
-    reports: reports, backup: backup, settings: settings
-  };
-
-  // The members each page draws from; a change to any other member leaves the page as it is.
-  // The settings page is left alone: it already shows what was typed.
-  const READS = {
-    dashboard: ['products', 'sales', 'purchases', 'customers', 'suppliers', 'expenses', 'settings'],
-    products: ['products'], stock: ['products'], expiry: ['products'],
-    purchase: ['purchases'], sales: ['sales'], customers: ['customers'], suppliers: ['suppliers'],
-    dues: ['customers', 'suppliers'], expenses: ['expenses'],
-    reports: ['products', 'sales', 'purchases', 'expenses', 'customers'],
-    backup: [], settings: []
-  };
-
-  // ---- Drawing cycle -----------------------------------------------------------------------
+  // ---- Drawing -----------------------------------------------------------------------------
 
   function $(id) {
     return document.getElementById(id);
@@ -2017,11 +2030,10 @@
 
   function navMarkup() {
     const soon = expiring().length;
-    return navs.map(function (n) {
-      const key = n[0];
-      const badge = key === 'expiry' && soon > 0 ? '<span class="badge">' + soon + '</span>' : '';
-      return '<button class="navbtn' + (key === page ? ' active' : '') + '" data-page="' + key + '">' +
-        '<span class="ico">' + n[1] + '</span><span>' + esc(tr(key)) + '</span>' + badge + '</button>';
+    return PAGES.map(function (p) {
+      const badge = p.key === 'expiry' && soon > 0 ? '<span class="badge">' + soon + '</span>' : '';
+      return '<button class="navbtn' + (p.key === page ? ' active' : '') + '" data-action="page" data-page="' + p.key + '">' +
+        '<span class="ico">' + p.glyph + '</span><span>' + esc(tr(p.key)) + '</span>' + badge + '</button>';
     }).join('');
   }
 
@@ -2039,7 +2051,8 @@
     reusing = frames;
     let markup;
     try {
-      markup = builders[page]();
+      const shown = pageOf(page);
+      markup = shown.draw(shown);
     } finally {
       reusing = null;
     }
@@ -2048,18 +2061,15 @@
     lockView();
   }
 
-  // The record pages, whose drawn tables are kept while another page is on show, and the lists
-  // their tables show, in table order.
-  const TABLE_LISTS = {
-    sales: ['sales'], purchase: ['purchases'], customers: ['customers'], suppliers: ['suppliers'],
-    expenses: ['expenses'], dues: ['customers', 'suppliers']
-  };
-  const KEEPS = Object.keys(TABLE_LISTS);
+  function drawAll() {
+    renderNav();
+    render();
+  }
 
   // Before the shopkeeper goes from the page on show to page `next`: a record page's tables are
   // kept, every row shown again (the box is empty when the page comes back).
   function keepTables(next) {
-    if (next === page || KEEPS.indexOf(page) < 0) return;
+    if (next === page || !pageOf(page).lists) return;
     const frames = Array.prototype.slice.call($('main').querySelectorAll('.tablewrap'));
     frames.forEach(function (frame) {
       const table = frame.querySelector('table');
@@ -2073,26 +2083,83 @@
     kept = {};
   }
 
-  // The one redraw step after a saved change: the navigation when the catalogue changed (its
-  // expiry badge), then the page on show, only where the change touched it: a row added, replaced
-  // or taken out, or the whole page when no row stands for the change (figures, a filtered
-  // catalogue, another window's changes). What the screen shows afterwards is exactly what
+  // What each preference kept beside the record is shown on: the time of the last backup and of
+  // the last change (the backup reminder), the date the records start from after an archive, and
+  // whether the browser promised to keep the data (PERSISTENCE, not stored).
+  const PERSISTENCE = 'persistence';
+  const PREF_PAGES = {};
+  PREF_PAGES[BACKUPKEY] = ['dashboard', 'backup'];
+  PREF_PAGES[CHANGEKEY] = ['dashboard', 'backup'];
+  PREF_PAGES[ARCHIVEKEY] = ['reports'];
+  PREF_PAGES[PERSISTENCE] = ['backup'];
+
+  // The one redraw step: every draw after start-up comes through here, told what happened (the
+  // effect), and draws only what that touched. What the screen shows afterwards is exactly what
   // drawing the navigation and the page afresh would show.
-  // Kept tables of other pages are patched the same way, or dropped when they cannot be.
+  //
+  //   { list, op, index | indices, before }
+  //       a saved change to one list (see commit): the navigation when the catalogue changed (its
+  //       expiry badge), then the page on show where the change touched it (a row added, replaced
+  //       or taken out), or the whole page when no row stands for the change (figures, a filtered
+  //       catalogue). Kept tables of other pages are patched the same way, or dropped.
+  //   { all: true }
+  //       everything anew, the kept tables dropped: a restore, a file's view opened or closed, a
+  //       change that another window's write overtook. With `typed: true` (another window's
+  //       write, a language change) what was typed in the work area's fields is kept
+  //       (keepingTyped).
+  //   { to: key }
+  //       the shopkeeper chose page `key`: the record page left keeps its tables, the closing
+  //       starts again at today, the navigation and the new page are drawn.
+  //   { pref: key }
+  //       a preference in PREF_PAGES changed: the page on show is drawn again if it shows it.
+  //   { lang: 'bn' | 'en' }
+  //       the interface language: the frame's labels, then everything anew with typed text kept.
+  //   { theme: 'light' | 'dark' }
+  //       the theme, which only the stylesheet draws: the body's class and the button's state.
+  //   { none: true, message }
+  //       a change that found nothing to do (the product edited here was deleted in another
+  //       window): nothing was written and nothing is drawn (but for `all`, when the change read
+  //       a record that another window had written).
+  //
+  // The search box: on a record page, a search in force stays in force across every change. A
+  // save here draws the new row, shown only when it matches; another window's write draws the
+  // page afresh with the box's text kept and searched again; a change of page empties it.
   function redraw(e) {
-    if (e.all) {
-      dropKept();
-      renderNav();
-      render();
+    if (e.theme) {
+      document.body.classList.toggle('light', e.theme === 'light');
+      markTheme();
       return;
     }
+    if (e.lang) {
+      lang = e.lang;
+      markLang();
+      e = { all: true, typed: true };
+    }
+    if (e.to) {
+      keepTables(e.to);
+      page = e.to;
+      closingDay = null;
+      drawAll();
+      return;
+    }
+    if (e.pref) {
+      if (PREF_PAGES[e.pref].indexOf(page) >= 0) render();
+      return;
+    }
+    if (e.all) {
+      dropKept();
+      if (e.typed) keepingTyped(drawAll);
+      else drawAll();
+      return;
+    }
+    if (e.none) return;
     if (e.list === 'products') renderNav();
     Object.keys(kept).forEach(function (key) {
-      if (READS[key].indexOf(e.list) < 0) return;
+      if (pageOf(key).reads.indexOf(e.list) < 0) return;
       const tables = kept[key].map(function (frame) { return frame.querySelector('table'); });
       if (!patchPage(e, key, tables, '')) delete kept[key];
     });
-    if (READS[page].indexOf(e.list) < 0) return;
+    if (pageOf(page).reads.indexOf(e.list) < 0) return;
     const box = $('recordSearch');
     const tables = Array.prototype.slice.call($('main').querySelectorAll('table'));
     if (!patchPage(e, page, tables, box ? searchKey(box.value) : '')) render();
@@ -2103,12 +2170,11 @@
   function patchPage(e, key, tables, text) {
     if (e.list === 'products') return patchCatalogue(e);
     if (e.op !== 'append') return false;
-    const rec = db[e.list][e.index];
-    if (key === 'sales') return addRow(tables[0], 'afterbegin', salesColumns(), rec, text); // newest first
-    if (key === 'dues') return addRow(tables[e.list === 'customers' ? 0 : 1], 'beforeend', simpleColumns(DUES_COLS), rec, text);
-    const shown = RECORD_PAGES[key];
-    if (shown) return addRow(tables[0], 'beforeend', simpleColumns(shown.cols), rec, text);
-    return false;
+    const p = pageOf(key);
+    const i = p.lists ? p.lists.indexOf(e.list) : -1;
+    if (i < 0) return false;
+    // The sales table shows the newest first.
+    return addRow(tables[i], key === 'sales' ? 'afterbegin' : 'beforeend', tableColumns(p), db[e.list][e.index], text);
   }
 
   // A new row at the table's top ('afterbegin') or end ('beforeend'), into the group at that end;
@@ -2185,141 +2251,6 @@
     return true;
   }
 
-  // One listener per event kind, on the navigation, the work area and the dialog root, added once
-  // at start-up; each acts on the data attributes and ids that the markup carries, so nothing is
-  // bound again after a draw.
-  function bindEvents() {
-    $('nav').addEventListener('click', function (e) {
-      const b = e.target.closest('.navbtn');
-      if (!b) return;
-      const focused = b === document.activeElement;
-      const drawer = $('menuBtn').offsetParent !== null;
-      keepTables(b.getAttribute('data-page'));
-      page = b.getAttribute('data-page');
-      closingDay = null;
-      renderNav();
-      render();
-      $('sidebar').classList.remove('show');
-      $('menuBtn').setAttribute('aria-expanded', 'false');
-      // The entry was drawn afresh. A keyboard user stays on it, or, as the drawer closes over
-      // it in a narrow window, goes on to the page that was chosen.
-      if (focused) (drawer ? $('main') : $('nav').querySelector('.navbtn.active')).focus();
-    });
-
-    const main = $('main');
-    main.addEventListener('click', function (e) {
-      const t = e.target;
-      let el;
-      if ((el = t.closest('[data-addsimple]'))) simpleModal(el.getAttribute('data-addsimple'));
-      else if (t.closest('#addProduct')) productModal();
-      else if ((el = t.closest('.editp'))) {
-        const p = findProduct(el.getAttribute('data-id'));
-        if (p) productModal(p);
-      } else if ((el = t.closest('.delp'))) deleteProduct(el.getAttribute('data-id'));
-      else if (t.closest('#backupBtn, [data-backup]')) downloadBackup();
-      else if ((el = t.closest('[data-export]'))) exportList(el.getAttribute('data-export'));
-      else if (t.closest('[data-workbook]')) exportWorkbook();
-      else if (t.closest('[data-print]')) window.print();
-      else if (t.closest('#saveSettings')) saveSettings();
-      else if (t.closest('#shrinkBtn')) shrinkPictures();
-      else if (t.closest('#archiveBtn')) archiveModal();
-    });
-    main.addEventListener('input', function (e) {
-      if (e.target.id === 'productSearch') filterProducts();
-      else if (e.target.id === 'recordSearch') searchRecords();
-    });
-    // The rows' search texts are made when the box takes focus, before the first keystroke.
-    main.addEventListener('focusin', function (e) {
-      if (e.target.id === 'recordSearch') indexRecords();
-    });
-    main.addEventListener('change', function (e) {
-      if (e.target.id === 'catFilter') filterProducts();
-      else if (e.target.id === 'restoreFile') restoreBackup(e);
-      else if (e.target.id === 'closingDay') chooseClosingDay(e.target);
-      else if (e.target.id === 'viewFile') openView(e);
-    });
-
-    const root = $('modalRoot');
-    root.addEventListener('click', function (e) {
-      if (e.target.closest('.close, .close2')) closeModal();
-      else if (e.target.closest('#premove')) removePicture();
-    });
-    root.addEventListener('submit', function (e) {
-      e.preventDefault();
-      if (e.target.id === 'simpleForm') saveRecord();
-      else if (e.target.id === 'productForm') saveProduct();
-      else if (e.target.id === 'archiveForm') archiveRecords($('archiveDate').value);
-    });
-    root.addEventListener('change', function (e) {
-      if (e.target.id === 'pimg') choosePicture(e.target);
-      else if (e.target.id === 'archiveDate') showArchiveCount();
-    });
-    // A Bangla keyboard or input method gives Bengali digits, which a number field would drop
-    // without a word: typed, committed or pasted, they are entered as the same digits.
-    root.addEventListener('beforeinput', function (e) {
-      if (e.target.type !== 'number' || !e.cancelable) return;
-      const text = e.data != null ? e.data : e.dataTransfer ? e.dataTransfer.getData('text/plain') : '';
-      if (!BENGALI_DIGIT.test(text)) return;
-      e.preventDefault();
-      document.execCommand('insertText', false, westernDigits(text));
-    });
-    // An input method's composition cannot be cancelled: the field drops the Bengali digits it
-    // commits and keeps only what it accepts (the text of the composition's last input). When the
-    // composition ends, that remainder is taken back and the whole text entered in ASCII digits
-    // at the caret, as if typed.
-    let composedText = '';
-    root.addEventListener('input', function (e) {
-      if (e.target.type === 'number' && e.inputType === 'insertCompositionText') composedText = e.data || '';
-    });
-    root.addEventListener('compositionend', function (e) {
-      const left = composedText;
-      composedText = '';
-      const text = e.data || '';
-      if (e.target.type !== 'number' || !BENGALI_DIGIT.test(text)) return;
-      const digits = westernDigits(text);
-      if (left === digits) return;
-      for (let i = 0; i < left.length; i++) document.execCommand('delete');
-      document.execCommand('insertText', false, digits);
-    });
-
-    // Another window of the application changed the stored data or a preference: follow it. The
-    // page on show is drawn from the newest record; an open dialog stays open with what was typed.
-    window.addEventListener('storage', function (e) {
-      if (e.storageArea !== localStorage) return;
-      if (e.key === null || e.key === DBKEY) {
-        // The tables kept for other pages were not patched with this write: they go. The page on
-        // show is drawn afresh with what was typed in its fields kept, so a search text in force
-        // stays in force (on a record page it stays across every change: a save here draws the
-        // new row only when it matches, and another window's write draws the new record,
-        // searched by the same text).
-        followStored();
-        dropKept();
-        keepingTyped(function () {
-          renderNav();
-          render();
-        });
-      }
-      if (e.key === null || e.key === THEMEKEY) document.body.classList.toggle('light', readPref(THEMEKEY) === 'light');
-      if (e.key === null || e.key === LANGKEY) {
-        const v = readPref(LANGKEY) || 'bn';
-        if (v !== lang) showLang(v);
-      }
-      if (e.key === BACKUPKEY || e.key === CHANGEKEY) {
-        if (page === 'dashboard' || page === 'backup') render();
-      }
-      if (e.key === ARCHIVEKEY && page === 'reports') render();
-    });
-    // The dialog's keys are taken at the document: after a click on the backdrop focus sits on
-    // the body, and Tab from there must still land inside the dialog.
-    document.addEventListener('keydown', function (e) {
-      if (!dialog || e.isComposing) return;
-      if (e.key === 'Escape') {
-        e.preventDefault();
-        closeModal();
-      } else if (e.key === 'Tab') keepFocus(e);
-    });
-  }
-
   // Draws with `draw`, keeping what was typed and not yet saved in the work area's fields: each
   // field whose value differs from the value it was drawn with gets it back, with the caret and
   // focus where they were, and tells its listeners (so a search filters again). Where the value
@@ -2374,6 +2305,143 @@
     return marked ? marked.value : el.options.length ? el.options[0].value : '';
   }
 
+  // ---- Events ------------------------------------------------------------------------------
+
+  // What a control does, by the event and the control's `data-action`. The markup carries the
+  // action; one listener per event kind, on the document and added once at start-up, looks it up
+  // here, so nothing is bound again after a draw. A handler is given the control and the event.
+  const ACTIONS = {
+    click: {
+      page: choosePage,
+      menu: function () {
+        $('menuBtn').setAttribute('aria-expanded', String($('sidebar').classList.toggle('show')));
+      },
+      theme: function () {
+        const theme = document.body.classList.contains('light') ? 'dark' : 'light';
+        storePref(THEMEKEY, theme);
+        redraw({ theme: theme });
+      },
+      lang: function (el) { setLang(el.getAttribute('data-lang')); },
+      addRecord: function (el) { simpleModal(el.getAttribute('data-addsimple')); },
+      addProduct: function () { productModal(); },
+      editProduct: function (el) {
+        const p = findProduct(el.getAttribute('data-id'));
+        if (p) productModal(p);
+      },
+      deleteProduct: function (el) { deleteProduct(el.getAttribute('data-id')); },
+      removePicture: removePicture,
+      closeDialog: closeModal,
+      backup: downloadBackup,
+      archive: archiveModal,
+      shrinkPictures: shrinkPictures,
+      closeView: closeView,
+      exportList: function (el) { exportList(el.getAttribute('data-export')); },
+      exportWorkbook: exportWorkbook,
+      print: function () { window.print(); },
+      saveSettings: saveSettings
+    },
+    input: {
+      searchProducts: filterProducts,
+      searchRecords: searchRecords
+    },
+    // A search box that loses focus with a new text also fires `change`: only its `input` counts.
+    change: {
+      chooseCategory: filterProducts,
+      closingDay: chooseClosingDay,
+      picture: choosePicture,
+      archiveCount: showArchiveCount,
+      restore: restoreBackup,
+      view: openView
+    },
+    // The rows' search texts are made when the box takes focus, before the first keystroke.
+    focusin: {
+      searchRecords: indexRecords
+    },
+    // The dialogs' forms; the platform checks a form's fields before it submits it.
+    submit: {
+      saveRecord: saveRecord,
+      saveProduct: saveProduct,
+      archiveRecords: function () { archiveRecords($('archiveDate').value); }
+    }
+  };
+
+  function bindEvents() {
+    Object.keys(ACTIONS).forEach(function (kind) {
+      document.addEventListener(kind, function (e) {
+        const el = e.target.closest && e.target.closest('[data-action]');
+        const act = el && ACTIONS[kind][el.getAttribute('data-action')];
+        if (!act) return;
+        if (kind === 'submit') e.preventDefault();
+        act(el, e);
+      });
+    });
+
+    const root = $('modalRoot');
+    // A Bangla keyboard or input method gives Bengali digits, which a number field would drop
+    // without a word: typed, committed or pasted, they are entered as the same digits.
+    root.addEventListener('beforeinput', function (e) {
+      if (e.target.type !== 'number' || !e.cancelable) return;
+      const text = e.data != null ? e.data : e.dataTransfer ? e.dataTransfer.getData('text/plain') : '';
+      if (!BENGALI_DIGIT.test(text)) return;
+      e.preventDefault();
+      document.execCommand('insertText', false, westernDigits(text));
+    });
+    // An input method's composition cannot be cancelled: the field drops the Bengali digits it
+    // commits and keeps only what it accepts (the text of the composition's last input). When the
+    // composition ends, that remainder is taken back and the whole text entered in ASCII digits
+    // at the caret, as if typed.
+    let composedText = '';
+    root.addEventListener('input', function (e) {
+      if (e.target.type === 'number' && e.inputType === 'insertCompositionText') composedText = e.data || '';
+    });
+    root.addEventListener('compositionend', function (e) {
+      const left = composedText;
+      composedText = '';
+      const text = e.data || '';
+      if (e.target.type !== 'number' || !BENGALI_DIGIT.test(text)) return;
+      const digits = westernDigits(text);
+      if (left === digits) return;
+      for (let i = 0; i < left.length; i++) document.execCommand('delete');
+      document.execCommand('insertText', false, digits);
+    });
+
+    // Another window of the application changed the stored data or a preference: follow it. The
+    // page on show is drawn from the newest record; an open dialog stays open with what was typed.
+    window.addEventListener('storage', function (e) {
+      if (e.storageArea !== localStorage) return;
+      if (e.key === null || e.key === DBKEY) {
+        followStored();
+        redraw({ all: true, typed: true });
+      }
+      if (e.key === null || e.key === THEMEKEY) redraw({ theme: readPref(THEMEKEY) === 'light' ? 'light' : 'dark' });
+      if (e.key === null || e.key === LANGKEY) {
+        const v = readPref(LANGKEY) || 'bn';
+        if (v !== lang) redraw({ lang: v });
+      }
+      if (has(PREF_PAGES, e.key)) redraw({ pref: e.key });
+    });
+    // The dialog's keys are taken at the document: after a click on the backdrop focus sits on
+    // the body, and Tab from there must still land inside the dialog.
+    document.addEventListener('keydown', function (e) {
+      if (!dialog || e.isComposing) return;
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        closeModal();
+      } else if (e.key === 'Tab') keepFocus(e);
+    });
+  }
+
+  // A page chosen in the navigation. The drawer closes; a keyboard user stays on the entry (drawn
+  // afresh), or, as the drawer closes over it in a narrow window, goes on to the page chosen.
+  function choosePage(b) {
+    const focused = b === document.activeElement;
+    const drawer = $('menuBtn').offsetParent !== null;
+    redraw({ to: b.getAttribute('data-page') });
+    $('sidebar').classList.remove('show');
+    $('menuBtn').setAttribute('aria-expanded', 'false');
+    if (focused) (drawer ? $('main') : $('nav').querySelector('.navbtn.active')).focus();
+  }
+
   // A day chosen for the closing: only the closing's figures and the day in its heading are drawn
   // again, from the book's sums.
   function chooseClosingDay(input) {
@@ -2383,6 +2451,104 @@
     $('closingTitle').innerHTML = closingTitle(day);
     $('main').querySelector('.closingbody').innerHTML = closingFigures(bookOf(), day);
   }
+
+  // ---- Searches ----------------------------------------------------------------------------
+
+  // Shows the rows of the products that match and hides the others; nothing is built again, and
+  // the search box keeps its text and focus.
+  function filterProducts() {
+    if (!catalogue) catalogue = catalogueIndex();
+    const text = searchKey($('productSearch').value);
+    const cat = $('catFilter').value;
+    const list = db.products;
+    const keys = catalogue.keys;
+    showRows(catalogue.table, catalogue.rows, function (i) {
+      return (cat === '' || list[i].category === cat) && keys[i].indexOf(text) >= 0;
+    });
+  }
+
+  // Each product's search text (names, company and code joined by spaces, lowered, in one Unicode
+  // form) and its row: the rows as drawn, every product's, since the table is drawn whole and
+  // patched only while no filter is in force (and no row hidden).
+  function catalogueIndex() {
+    const table = $('productTable').querySelector('table');
+    return {
+      table: table,
+      keys: db.products.map(function (p) {
+        return canonical([p.nameBn, p.nameEn, p.company, p.code].join(' ').toLowerCase());
+      }),
+      rows: bodyRows(table)
+    };
+  }
+
+  // A typed search text in the form the search texts are kept in.
+  function searchKey(typed) {
+    return canonical(typed.toLowerCase());
+  }
+
+  // A record's search text: the texts of its cells in `cols`, lowered, in one Unicode form, each
+  // on a line of its own so that no match runs from one cell into the next.
+  function recordKey(cols, r) {
+    let text = '';
+    for (let i = 0; i < cols.length; i++) text += cols[i].text(r) + '\n';
+    return searchKey(text);
+  }
+
+  // The records that table `i` of record page `key` lists, in drawn order, and its columns.
+  function tableSource(key, i) {
+    const p = pageOf(key);
+    const records = db[p.lists[i]];
+    return { records: key === 'sales' ? records.slice().reverse() : records, cols: tableColumns(p) };
+  }
+
+  // Table `i` of the record page on show, with every row drawn: its rows and their search texts.
+  function rowIndex(table, i) {
+    let index = rowIndexes.get(table);
+    if (!index) {
+      const rows = bodyRows(table);
+      const source = tableSource(page, i);
+      const keys = new Array(rows.length);
+      for (let k = 0; k < rows.length; k++) keys[k] = recordKey(source.cols, source.records[k]);
+      index = { rows: rows, keys: keys, shown: rows.length };
+      rowIndexes.set(table, index);
+    }
+    return index;
+  }
+
+  function indexRecords() {
+    $('main').querySelectorAll('table').forEach(function (table, i) { rowIndex(table, i); });
+  }
+
+  // The record page's search: every table on the page shows the rows whose cells hold the text
+  // and hides the others; the count beside the box and the note on paper follow.
+  function searchRecords() {
+    const text = searchKey($('recordSearch').value);
+    $('main').querySelectorAll('table').forEach(function (table, i) {
+      const index = rowIndex(table, i);
+      const keys = index.keys;
+      index.shown = showRows(table, index.rows, function (k) { return keys[k].indexOf(text) >= 0; });
+    });
+    showCount();
+  }
+
+  // "N of M" beside the box, and on paper the search named under the title.
+  function showCount() {
+    const typed = $('recordSearch').value;
+    const lists = pageOf(page).lists;
+    let shown = 0;
+    let total = 0;
+    $('main').querySelectorAll('table').forEach(function (table, i) {
+      const index = rowIndexes.get(table);
+      const rows = db[lists[i]].length;
+      total += rows;
+      shown += index ? index.shown : rows;
+    });
+    const count = shownText(shown, total);
+    $('searchCount').textContent = count;
+    $('searchNote').textContent = typed === '' ? '' : tr('searchedFor') + ': \u201C' + typed + '\u201D \u2014 ' + count;
+  }
+
+  // ---- Dialogs: the add form ---------------------------------------------------------------
 
   // One dialog at a time, modal, named by its heading (which its builder gives the id
   // dialogTitle). It takes focus to its first field and closes through its ×, its cancel button,
@@ -2433,8 +2599,6 @@
     (target || $('main')).focus({ preventScroll: true });
   }
 
-  // ---- Actions -----------------------------------------------------------------------------
-
   // The add form of one of the five record lists. The platform's form checks are the only ones:
   // every field required, number fields whole numbers (no step given).
   function simpleModal(type) {
@@ -2444,8 +2608,8 @@
         '<input id="' + id + '" type="' + f[1] + '" required></div>';
     }).join('');
     modal('<div class="modalhead"><h3 id="dialogTitle">' + esc(tr('add')) + '</h3>' + closeButton() + '</div>' +
-      '<form id="simpleForm"><div class="formgrid">' + grid + '</div>' +
-      '<button class="primary" style="margin-top:12px">' + esc(tr('save')) + '</button></form>', { form: 'record', type: type });
+      '<form id="simpleForm" data-action="saveRecord"><div class="formgrid">' + grid + '</div>' +
+      '<button class="primary" style="margin-top:12px">' + esc(tr('save')) + '</button></form>', { type: type });
   }
 
   function saveRecord() {
@@ -2480,6 +2644,8 @@
     });
   }
 
+  // ---- Dialogs: the product editor ---------------------------------------------------------
+
   // A product's id as the text its buttons carry in `data-id` (absent ids draw as empty).
   function idText(v) {
     return v == null ? '' : String(v);
@@ -2487,100 +2653,6 @@
 
   function findProduct(id) {
     return db.products.find(function (p) { return idText(p.id) === id; });
-  }
-
-  // Each product's search text (names, company and code joined by spaces, lowered, in one Unicode
-  // form) and its row: the rows as drawn, every product's, since the table is drawn whole and
-  // patched only while no filter is in force (and no row hidden).
-  function catalogueIndex() {
-    const table = $('productTable').querySelector('table');
-    return {
-      table: table,
-      keys: db.products.map(function (p) {
-        return canonical([p.nameBn, p.nameEn, p.company, p.code].join(' ').toLowerCase());
-      }),
-      rows: bodyRows(table)
-    };
-  }
-
-  // Shows the rows of the products that match and hides the others; nothing is built again, and
-  // the search box keeps its text and focus.
-  function filterProducts() {
-    if (!catalogue) catalogue = catalogueIndex();
-    const text = searchKey($('productSearch').value);
-    const cat = $('catFilter').value;
-    const list = db.products;
-    const keys = catalogue.keys;
-    showRows(catalogue.table, catalogue.rows, function (i) {
-      return (cat === '' || list[i].category === cat) && keys[i].indexOf(text) >= 0;
-    });
-  }
-
-  // A typed search text in the form the search texts are kept in.
-  function searchKey(typed) {
-    return canonical(typed.toLowerCase());
-  }
-
-  // A record's search text: the texts of its cells in `cols`, lowered, in one Unicode form, each
-  // on a line of its own so that no match runs from one cell into the next.
-  function recordKey(cols, r) {
-    let text = '';
-    for (let i = 0; i < cols.length; i++) text += cols[i].text(r) + '\n';
-    return searchKey(text);
-  }
-
-  // The records that table `i` of record page `key` lists, in drawn order, and its columns.
-  function tableSource(key, i) {
-    if (key === 'sales') return { records: db.sales.slice().reverse(), cols: salesColumns() };
-    if (key === 'dues') return { records: db[TABLE_LISTS.dues[i]], cols: simpleColumns(DUES_COLS) };
-    return { records: db[RECORD_PAGES[key].list], cols: simpleColumns(RECORD_PAGES[key].cols) };
-  }
-
-  // Table `i` of the record page on show, with every row drawn: its rows and their search texts.
-  function rowIndex(table, i) {
-    let index = rowIndexes.get(table);
-    if (!index) {
-      const rows = bodyRows(table);
-      const source = tableSource(page, i);
-      const keys = new Array(rows.length);
-      for (let k = 0; k < rows.length; k++) keys[k] = recordKey(source.cols, source.records[k]);
-      index = { rows: rows, keys: keys, shown: rows.length };
-      rowIndexes.set(table, index);
-    }
-    return index;
-  }
-
-  function indexRecords() {
-    $('main').querySelectorAll('table').forEach(function (table, i) { rowIndex(table, i); });
-  }
-
-  // The record page's search: every table on the page shows the rows whose cells hold the text
-  // and hides the others; the count beside the box and the note on paper follow.
-  function searchRecords() {
-    const text = searchKey($('recordSearch').value);
-    $('main').querySelectorAll('table').forEach(function (table, i) {
-      const index = rowIndex(table, i);
-      const keys = index.keys;
-      index.shown = showRows(table, index.rows, function (k) { return keys[k].indexOf(text) >= 0; });
-    });
-    showCount();
-  }
-
-  // "N of M" beside the box, and on paper the search named under the title.
-  function showCount() {
-    const typed = $('recordSearch').value;
-    const lists = TABLE_LISTS[page];
-    let shown = 0;
-    let total = 0;
-    $('main').querySelectorAll('table').forEach(function (table, i) {
-      const index = rowIndexes.get(table);
-      const rows = db[lists[i]].length;
-      total += rows;
-      shown += index ? index.shown : rows;
-    });
-    const count = shownText(shown, total);
-    $('searchCount').textContent = count;
-    $('searchNote').textContent = typed === '' ? '' : tr('searchedFor') + ': \u201C' + typed + '\u201D \u2014 ' + count;
   }
 
   function deleteProduct(id) {
@@ -2626,18 +2698,135 @@
       input(tr('price'), 'psell', 'number', rec.sell),
       input(tr('expiryDate'), 'pexp', 'date', rec.expiry),
       input(tr('note'), 'pnote', 'text', rec.note),
-      label('pimg', tr('image')) + '<input id="pimg" type="file" accept="image/*">' +
+      label('pimg', tr('image')) + '<input id="pimg" type="file" data-action="picture" accept="image/*">' +
         '<img id="imgprev" class="previewimg" src="' + esc(rec.image) + '" alt="' + esc(productName(rec) || tr('image')) + '">' +
-        '<button type="button" class="ghost" id="premove">' + esc(tr('removePicture')) + '</button>'
+        '<button type="button" class="ghost" id="premove" data-action="removePicture">' + esc(tr('removePicture')) + '</button>'
     ].map(function (f) { return '<div class="field">' + f + '</div>'; }).join('');
     modal('<div class="modalhead"><h3 id="dialogTitle">' + esc(tr(named ? 'edit' : 'addProduct')) + '</h3>' +
       closeButton() + '</div>' +
-      '<form id="productForm"><div class="formgrid">' + grid + '</div>' +
+      '<form id="productForm" data-action="saveProduct"><div class="formgrid">' + grid + '</div>' +
       '<div class="toolbar" style="margin-top:14px">' +
       '<button type="submit" class="primary">' + esc(tr('save')) + '</button>' +
-      '<button type="button" class="ghost close2">' + esc(tr('cancel')) + '</button>' +
-      '</div></form>', { form: 'product', rec: rec, picture: rec.image, isNew: !p, shown: {}, picks: {} });
+      '<button type="button" class="ghost close2" data-action="closeDialog">' + esc(tr('cancel')) + '</button>' +
+      '</div></form>', { rec: rec, picture: rec.image, isNew: !p, shown: {}, picks: {} });
   }
+
+  function saveProduct() {
+    const state = dialog;
+    if (state.saving) return;
+    const text = function (id) { return $(id).value; };
+    const number = function (id) { return Number($(id).value); }; // an emptied input gives 0
+    const typed = {
+      nameBn: text('pbn'), nameEn: text('pen'), category: text('pcat'), company: text('pcompany'),
+      code: text('pcode'), unit: text('punit'), qty: number('pqty'), min: number('pmin'),
+      buy: number('pbuy'), sell: number('psell'), expiry: text('pexp'), note: text('pnote'),
+      image: state.picture
+    };
+    // The choices made between this editor's value and another window's, where it was asked.
+    Object.keys(state.shown || {}).forEach(function (k) {
+      const pick = $('productForm').querySelector('input[name="pick_' + k + '"]:checked');
+      if (pick) state.picks[k] = pick.value;
+    });
+    // A refused save leaves the dialog open with what was typed, the data as it was. A product
+    // that another window deleted meanwhile is not brought back: the dialog closes with a message.
+    saveEdited(state, typed).catch(function (e) {
+      if (e && e.conflicts) {
+        if (dialog === state) showConflicts(state, e.conflicts);
+      } else {
+        throw e;
+      }
+    });
+  }
+
+  // Whether two field values are the same value (numbers, texts, or anything JSON can write).
+  function sameValue(a, b) {
+    return a === b || (a !== a && b !== b) || JSON.stringify(a) === JSON.stringify(b);
+  }
+
+  // A record's copy, every member kept as a member (a member named "__proto__" too).
+  function copyRecord(r) {
+    const copy = {};
+    Object.keys(r).forEach(function (k) { setMember(copy, k, r[k]); });
+    return copy;
+  }
+
+  // Applies onto the product as it now stands only the fields that this editor changed, measured
+  // against the product as the editor showed it (`state.rec`). A field that another window changed
+  // meanwhile to another value than this editor's is not decided here: the save is refused with
+  // those fields (`{ conflicts }`), and the shopkeeper chooses, field by field, which value stays.
+  function saveEdited(state, typed) {
+    return saveFromDialog(function (d) {
+      const id = idText(state.rec.id);
+      const at = d.products.findIndex(function (q) { return idText(q.id) === id; });
+      if (at < 0 && !state.isNew) return { none: true, message: PRODUCT_GONE };
+      if (at < 0) {
+        const rec = clone(state.rec);
+        Object.keys(typed).forEach(function (k) { rec[k] = typed[k]; });
+        d.products.push(rec);
+        return { list: 'products', op: 'append', index: d.products.length - 1 };
+      }
+      const now = d.products[at];
+      // The stored product's copy, so that fields the editor does not show are kept, in their order.
+      const rec = copyRecord(now);
+      const conflicts = [];
+      Object.keys(typed).forEach(function (k) {
+        if (sameValue(typed[k], state.rec[k])) return; // not changed here
+        const theirs = now[k];
+        if (!sameValue(theirs, state.rec[k]) && !sameValue(theirs, typed[k])) {
+          const asked = has(state.shown, k) && sameValue(state.shown[k], theirs) && has(state.picks, k);
+          if (!asked) {
+            conflicts.push({ key: k, theirs: theirs, mine: typed[k] });
+            return;
+          }
+          if (state.picks[k] === 'theirs') return;
+        }
+        rec[k] = typed[k];
+      });
+      if (conflicts.length) throw { conflicts: conflicts };
+      d.products[at] = rec;
+      return { list: 'products', op: 'replace', index: at };
+    });
+  }
+
+  // The editor's label of each field it saves, for the choice between two values.
+  const EDITOR_FIELDS = {
+    nameBn: function () { return 'বাংলা নাম'; }, nameEn: function () { return 'English Name'; },
+    category: function () { return tr('category'); }, company: function () { return tr('company'); },
+    code: function () { return tr('code'); }, unit: function () { return tr('unit'); },
+    qty: function () { return tr('qty'); }, min: function () { return tr('minStock'); },
+    buy: function () { return tr('buy'); }, sell: function () { return tr('price'); },
+    expiry: function () { return tr('expiryDate'); }, note: function () { return tr('note'); },
+    image: function () { return tr('image'); }
+  };
+
+  function fieldValueText(k, v) {
+    if (k === 'image') return typeof v === 'string' && /^data:/i.test(v) ? tr('chosenPicture') : v;
+    if (k === 'category') return catName(v);
+    return v == null ? '' : String(v);
+  }
+
+  // Shows, above the editor's buttons, each field that another window changed to another value
+  // than the one typed here, with both values; the next Save keeps the one chosen for each.
+  function showConflicts(state, conflicts) {
+    state.shown = state.shown || {};
+    conflicts.forEach(function (c) { state.shown[c.key] = c.theirs; });
+    const items = conflicts.map(function (c) {
+      const choice = function (value, label, shown) {
+        return '<label><input type="radio" name="pick_' + c.key + '" value="' + value + '" required> ' +
+          esc(label) + ': <b>' + esc(fieldValueText(c.key, shown)) + '</b></label>';
+      };
+      return '<fieldset class="conflict"><legend>' + esc(EDITOR_FIELDS[c.key]()) + '</legend>' +
+        choice('theirs', tr('theirValue'), c.theirs) + choice('mine', tr('myValue'), c.mine) + '</fieldset>';
+    }).join('');
+    const form = $('productForm');
+    const old = form.querySelector('.conflicts');
+    if (old) old.remove();
+    form.querySelector('.toolbar').insertAdjacentHTML('beforebegin',
+      '<div class="conflicts" role="alert"><p>' + esc(tr('changedMeanwhile')) + '</p>' + items + '</div>');
+    form.querySelector('.conflicts input').focus();
+  }
+
+  // ---- Pictures ----------------------------------------------------------------------------
 
   // A chosen file becomes the pending picture once read and made small, unless its dialog has been
   // closed or replaced meanwhile. A file that does not decode as a picture is refused.
@@ -2793,133 +2982,14 @@
     });
   }
 
-  function saveProduct() {
-    const state = dialog;
-    if (state.saving) return;
-    const text = function (id) { return $(id).value; };
-    const number = function (id) { return Number($(id).value); }; // an emptied input gives 0
-    const typed = {
-      nameBn: text('pbn'), nameEn: text('pen'), category: text('pcat'), company: text('pcompany'),
-      code: text('pcode'), unit: text('punit'), qty: number('pqty'), min: number('pmin'),
-      buy: number('pbuy'), sell: number('psell'), expiry: text('pexp'), note: text('pnote'),
-      image: state.picture
-    };
-    // The choices made between this editor's value and another window's, where it was asked.
-    Object.keys(state.shown || {}).forEach(function (k) {
-      const pick = $('productForm').querySelector('input[name="pick_' + k + '"]:checked');
-      if (pick) state.picks[k] = pick.value;
-    });
-    // A refused save leaves the dialog open with what was typed, the data as it was. A product
-    // that another window deleted meanwhile is not brought back.
-    const gone = new Error(PRODUCT_GONE);
-    saveEdited(state, typed, gone).catch(function (e) {
-      if (e === gone) {
-        if (dialog === state) closeModal();
-        followStored();
-        redraw({ all: true });
-        alert(PRODUCT_GONE);
-      } else if (e && e.conflicts) {
-        if (dialog === state) showConflicts(state, e.conflicts);
-      } else {
-        throw e;
-      }
-    });
-  }
-
-  // Whether two field values are the same value (numbers, texts, or anything JSON can write).
-  function sameValue(a, b) {
-    return a === b || (a !== a && b !== b) || JSON.stringify(a) === JSON.stringify(b);
-  }
-
-  // A record's copy, every member kept as a member (a member named "__proto__" too).
-  function copyRecord(r) {
-    const copy = {};
-    Object.keys(r).forEach(function (k) { setMember(copy, k, r[k]); });
-    return copy;
-  }
-
-  // Applies onto the product as it now stands only the fields that this editor changed, measured
-  // against the product as the editor showed it (`state.rec`). A field that another window changed
-  // meanwhile to another value than this editor's is not decided here: the save is refused with
-  // those fields (`{ conflicts }`), and the shopkeeper chooses, field by field, which value stays.
-  function saveEdited(state, typed, gone) {
-    return saveFromDialog(function (d) {
-      const id = idText(state.rec.id);
-      const at = d.products.findIndex(function (q) { return idText(q.id) === id; });
-      if (at < 0 && !state.isNew) throw gone;
-      if (at < 0) {
-        const rec = clone(state.rec);
-        Object.keys(typed).forEach(function (k) { rec[k] = typed[k]; });
-        d.products.push(rec);
-        return { list: 'products', op: 'append', index: d.products.length - 1 };
-      }
-      const now = d.products[at];
-      // The stored product's copy, so that fields the editor does not show are kept, in their order.
-      const rec = copyRecord(now);
-      const conflicts = [];
-      Object.keys(typed).forEach(function (k) {
-        if (sameValue(typed[k], state.rec[k])) return; // not changed here
-        const theirs = now[k];
-        if (!sameValue(theirs, state.rec[k]) && !sameValue(theirs, typed[k])) {
-          const asked = has(state.shown, k) && sameValue(state.shown[k], theirs) && has(state.picks, k);
-          if (!asked) {
-            conflicts.push({ key: k, theirs: theirs, mine: typed[k] });
-            return;
-          }
-          if (state.picks[k] === 'theirs') return;
-        }
-        rec[k] = typed[k];
-      });
-      if (conflicts.length) throw { conflicts: conflicts };
-      d.products[at] = rec;
-      return { list: 'products', op: 'replace', index: at };
-    });
-  }
-
-  // The editor's label of each field it saves, for the choice between two values.
-  const EDITOR_FIELDS = {
-    nameBn: function () { return 'বাংলা নাম'; }, nameEn: function () { return 'English Name'; },
-    category: function () { return tr('category'); }, company: function () { return tr('company'); },
-    code: function () { return tr('code'); }, unit: function () { return tr('unit'); },
-    qty: function () { return tr('qty'); }, min: function () { return tr('minStock'); },
-    buy: function () { return tr('buy'); }, sell: function () { return tr('price'); },
-    expiry: function () { return tr('expiryDate'); }, note: function () { return tr('note'); },
-    image: function () { return tr('image'); }
-  };
-
-  function fieldValueText(k, v) {
-    if (k === 'image') return typeof v === 'string' && /^data:/i.test(v) ? tr('chosenPicture') : v;
-    if (k === 'category') return catName(v);
-    return v == null ? '' : String(v);
-  }
-
-  // Shows, above the editor's buttons, each field that another window changed to another value
-  // than the one typed here, with both values; the next Save keeps the one chosen for each.
-  function showConflicts(state, conflicts) {
-    state.shown = state.shown || {};
-    conflicts.forEach(function (c) { state.shown[c.key] = c.theirs; });
-    const items = conflicts.map(function (c) {
-      const choice = function (value, label, shown) {
-        return '<label><input type="radio" name="pick_' + c.key + '" value="' + value + '" required> ' +
-          esc(label) + ': <b>' + esc(fieldValueText(c.key, shown)) + '</b></label>';
-      };
-      return '<fieldset class="conflict"><legend>' + esc(EDITOR_FIELDS[c.key]()) + '</legend>' +
-        choice('theirs', tr('theirValue'), c.theirs) + choice('mine', tr('myValue'), c.mine) + '</fieldset>';
-    }).join('');
-    const form = $('productForm');
-    const old = form.querySelector('.conflicts');
-    if (old) old.remove();
-    form.querySelector('.toolbar').insertAdjacentHTML('beforebegin',
-      '<div class="conflicts" role="alert"><p>' + esc(tr('changedMeanwhile')) + '</p>' + items + '</div>');
-    form.querySelector('.conflicts input').focus();
-  }
+  // ---- Files: backup, restore, view and archive --------------------------------------------
 
   // Writes the record as indented JSON and hands it to the browser as a download. The record is
   // not changed; only the time of the download is kept, under its own key, for the reminders.
   function downloadBackup() {
     saveFile('Vantri-Grocery-Backup-' + today() + '.json', 'application/json', JSON.stringify(db, null, 2));
     storePref(BACKUPKEY, new Date().toISOString());
-    if (page === 'dashboard' || page === 'backup') render();
+    redraw({ pref: BACKUPKEY });
   }
 
   // Hands `text` to the browser as a download named `name`, through a link never put into the page.
@@ -2933,20 +3003,171 @@
     URL.revokeObjectURL(url);
   }
 
+  // The value of a backup file as business data. A backup holds all six lists, each a list of
+  // records, and settings that are a record when present; anything else throws, so that a file
+  // that merely parses as JSON can never replace the shop's data. Missing settings are filled
+  // from the sample set, exactly as the next start would fill them.
+  function restoredRecord(value) {
+    if (!isRecord(value)) throw new TypeError('a backup holds one record');
+    LISTS.forEach(function (k) {
+      if (!has(value, k) || !Array.isArray(value[k]) || !value[k].every(isRecord)) {
+        throw new TypeError('a backup holds the list ' + k);
+      }
+    });
+    if (has(value, 'settings') && !isRecord(value.settings)) throw new TypeError('unusable settings');
+    const merged = clone(SAMPLE);
+    Object.keys(value).forEach(function (k) { setMember(merged, k, value[k]); });
+    return merged;
+  }
+
+  // Builds every page and the navigation from `record`, so that a record some page cannot draw
+  // is refused before anything is written.
+  function checkDrawable(record) {
+    const was = db;
+    db = record;
+    try {
+      navMarkup();
+      PAGES.forEach(function (p) { p.draw(p); });
+    } finally {
+      db = was;
+    }
+  }
+
+  function restoreBackup(input) {
+    const file = input.files && input.files[0];
+    if (!file) return;
+    // Emptied at once, so that the same file chosen again is read again, even before the page
+    // is drawn afresh after this restore.
+    input.value = '';
+    const reader = new FileReader();
+    reader.onload = function () { applyBackup(reader.result); };
+    reader.onerror = function () { refuseBackup(); };
+    reader.readAsText(file, 'UTF-8');
+  }
+
+  // Replaces the whole record with the file's, as one step. Just before, the record about to be
+  // replaced (the newest stored one) is downloaded as a backup of its own, so that restoring that
+  // file undoes the restore; a restore whose safety copy cannot be handed to the browser is not made.
+  function applyBackup(text) {
+    let safety = null;
+    return commit(function (current) {
+      const record = restoredRecord(JSON.parse(text));
+      checkDrawable(record);
+      safety = 'Vantri-Grocery-Backup-before-restore-' + new Date().toISOString().slice(0, 19).replace(/:/g, '-') + 'Z.json';
+      try {
+        saveFile(safety, 'application/json', JSON.stringify(current, null, 2));
+      } catch (e) {
+        throw UNDO_REFUSED;
+      }
+      return { all: true, record: record };
+    }).then(function (saved) {
+      if (saved) undoFile = safety;
+      // A refused write has been reported; the page is drawn again for a fresh file input.
+      redraw(saved || { all: true });
+      if (saved) alert('Backup restored');
+    }, function (e) {
+      if (e === UNDO_REFUSED) {
+        redraw({ all: true });
+        alert(bx('ব্যাকআপ রিস্টোর হয়নি: বর্তমান তথ্যের নিরাপত্তা কপি ডাউনলোড করা গেল না, তাই রিস্টোর ফেরানো যেত না। কিছুই বদলায়নি।',
+          'Backup not restored: the current records could not be downloaded first, so the restore could not be undone. Nothing was changed.'));
+      } else refuseBackup();
+    });
+  }
+
+  // Thrown out of a restore when the safety copy of the records it would replace cannot be downloaded.
+  const UNDO_REFUSED = new Error('the records about to be replaced could not be downloaded');
+
+  // Draws again (a fresh file input, so the same file can be chosen again) and reports.
+  function refuseBackup() {
+    redraw({ all: true });
+    alert('Invalid backup file');
+  }
+
+  // Looking at a backup or an archive without restoring it: the file is checked as a restore checks
+  // it, then its record takes the place of `db` for drawing while `viewing` is set. Every change
+  // is refused meanwhile (commit), nothing is written, and another window's writes are followed
+  // once the view closes (followStored).
+  function openView(input) {
+    const file = input.files && input.files[0];
+    if (!file) return;
+    const reader = new FileReader();
+    reader.onload = function () { showView(file, reader.result); };
+    reader.onerror = function () { refuseBackup(); };
+    reader.readAsText(file, 'UTF-8');
+  }
+
+  function showView(file, text) {
+    let record;
+    try {
+      record = restoredRecord(JSON.parse(text));
+      checkDrawable(record);
+    } catch (e) {
+      refuseBackup();
+      return;
+    }
+    viewing = { name: file.name, date: new Date(file.lastModified || Date.now()).toISOString().slice(0, 10) };
+    db = record;
+    catalogue = null;
+    const bar = $('viewBar');
+    if (bar) bar.remove();
+    document.querySelector('.app-shell').insertAdjacentHTML('afterbegin', viewBar());
+    redraw({ all: true }); // the tables kept for other pages show the shop's record: they go
+  }
+
+  // The bar across the top while a file is on show, in both languages.
+  function viewBar() {
+    const name = '\u201C' + viewing.name + '\u201D';
+    return '<div id="viewBar" class="viewbar" role="status"><span id="viewReason">' +
+      esc('এটি ' + name + ' ফাইলের (' + viewing.date + ') দর্শন; দোকানের হিসাব নয়। এখানে কিছুই সেইভ হয় না।') + '<br>' +
+      esc('This is a view of the file ' + name + ', from ' + viewing.date + '; not the shop\'s own record. Nothing is saved.') +
+      '</span><button class="primary" id="closeView" data-action="closeView">' + esc('দর্শন বন্ধ করুন / Close the view') + '</button></div>';
+  }
+
+  function closeView() {
+    const bar = $('viewBar');
+    if (bar) bar.remove();
+    viewing = null;
+    followStored();
+    redraw({ all: true }); // and the tables kept while viewing showed the file
+  }
+
+  function viewLockText() {
+    return bx('ফাইলের দর্শন চলাকালে যোগ, এডিট, মুছা, রিস্টোর, আর্কাইভ, সেটিংস ও ছবি ছোট করা বন্ধ থাকে; আগে দর্শন বন্ধ করুন।',
+      'While a file is on show, adding, editing, deleting, restoring, archiving, settings and shrinking pictures are off: close the view first.');
+  }
+
+  // The controls that would change the record (or claim a backup of it), disabled with the reason.
+  const VIEW_LOCKED = '[data-addsimple], #addProduct, .editp, .delp, #restoreFile, #archiveBtn, #shrinkBtn, ' +
+    '#saveSettings, #setShop, #setPhone, #setAddress, #backupBtn, [data-backup]';
+  function lockView() {
+    if (!viewing) return;
+    const reason = viewLockText();
+    $('main').querySelectorAll(VIEW_LOCKED).forEach(function (el) {
+      el.disabled = true;
+      el.title = reason;
+      el.setAttribute('aria-describedby', 'viewReason');
+      const label = el.closest('label');
+      if (label) {
+        label.classList.add('off');
+        label.title = reason;
+      }
+    });
+  }
+
   // Archiving: the dated records before a chosen date are written to a file, which is read back
   // and compared, and only then taken out of the record.
   function archiveModal() {
     if (viewing) return;
     modal('<div class="modalhead"><h3 id="dialogTitle">' + esc(tr('archiveOld')) + '</h3>' + closeButton() + '</div>' +
-      '<form id="archiveForm"><div class="field"><label for="archiveDate">' + esc(tr('archiveBefore')) + '</label>' +
-      '<input id="archiveDate" type="date" required max="' + today() + '"></div>' +
+      '<form id="archiveForm" data-action="archiveRecords"><div class="field"><label for="archiveDate">' + esc(tr('archiveBefore')) + '</label>' +
+      '<input id="archiveDate" data-action="archiveCount" type="date" required max="' + today() + '"></div>' +
       '<div class="notice" id="archiveCount" aria-live="polite"></div>' +
       '<div class="notice">' + esc(bx(
         'প্রথমে পুরো হিসাবের একটি ব্যাকআপ ফাইল লেখা হবে; ফাইলটি ঠিকঠাক পড়া গেলে তবেই এই রেকর্ডগুলো দোকান থেকে সরানো হবে। বাকি থাকা বিক্রি, পণ্য, গ্রাহক, সরবরাহকারী আর সেটিংস থেকে যাবে।',
         'A backup file of the whole record is written first; only once it reads back as written are these records taken out of the shop. Sales with a due, products, customers, suppliers and settings stay.')) +
       '</div><div class="toolbar" style="margin-top:14px">' +
       '<button type="submit" class="primary">' + esc(tr('archiveToFile')) + '</button>' +
-      '<button type="button" class="ghost close2">' + esc(tr('cancel')) + '</button></div></form>', { form: 'archive' });
+      '<button type="button" class="ghost close2" data-action="closeDialog">' + esc(tr('cancel')) + '</button></div></form>', {});
     showArchiveCount();
   }
 
@@ -3030,7 +3251,7 @@
         const was = readPref(ARCHIVEKEY);
         if (!was || was < cut) storePref(ARCHIVEKEY, cut);
         closeModal();
-        render();
+        redraw({ pref: ARCHIVEKEY });
         alert(bx(
           'আর্কাইভ হয়েছে: ' + countText(moved.sales) + 'টি বিক্রি, ' + countText(moved.purchases) + 'টি ক্রয় ও ' +
             countText(moved.expenses) + 'টি খরচ ' + (handle.name || name) + ' ফাইলে; ' + countText(moved.chars) + ' অক্ষর জায়গা খালি হয়েছে।',
@@ -3051,7 +3272,7 @@
     });
   }
 
-  // ---- Spreadsheet export ------------------------------------------------------------------
+  // ---- Files: spreadsheet export -----------------------------------------------------------
 
   // A list as a spreadsheet program opens it without questions: UTF-8 with a byte-order mark (or
   // Bengali shows as mojibake), comma separated, quoted per RFC 4180, CRLF line ends, a heading
@@ -3132,7 +3353,7 @@
     saveFile('Vantri-Grocery-' + CSV[key].file + '-' + today() + '.csv', 'text/csv;charset=utf-8', csvText(key));
   }
 
-  // ---- Workbook export ---------------------------------------------------------------------
+  // ---- Files: workbook export --------------------------------------------------------------
 
   // Every list in one Excel workbook (Office Open XML), a sheet per list with the CSV files'
   // headings and values: texts are text cells (kept exactly as typed: no apostrophe before a
@@ -3304,158 +3525,7 @@
     });
   }
 
-  // The value of a backup file as business data. A backup holds all six lists, each a list of
-  // records, and settings that are a record when present; anything else throws, so that a file
-  // that merely parses as JSON can never replace the shop's data. Missing settings are filled
-  // from the sample set, exactly as the next start would fill them.
-  function restoredRecord(value) {
-    if (!isRecord(value)) throw new TypeError('a backup holds one record');
-    LISTS.forEach(function (k) {
-      if (!has(value, k) || !Array.isArray(value[k]) || !value[k].every(isRecord)) {
-        throw new TypeError('a backup holds the list ' + k);
-      }
-    });
-    if (has(value, 'settings') && !isRecord(value.settings)) throw new TypeError('unusable settings');
-    const merged = clone(SAMPLE);
-    Object.keys(value).forEach(function (k) { setMember(merged, k, value[k]); });
-    return merged;
-  }
-
-  // Builds every page and the navigation from `record`, so that a record some page cannot draw
-  // is refused before anything is written.
-  function checkDrawable(record) {
-    const was = db;
-    db = record;
-    try {
-      navMarkup();
-      Object.keys(builders).forEach(function (k) { builders[k](); });
-    } finally {
-      db = was;
-    }
-  }
-
-  function restoreBackup(event) {
-    const file = event.target.files && event.target.files[0];
-    if (!file) return;
-    // Emptied at once, so that the same file chosen again is read again, even before the page
-    // is drawn afresh after this restore.
-    event.target.value = '';
-    const reader = new FileReader();
-    reader.onload = function () { applyBackup(reader.result); };
-    reader.onerror = function () { refuseBackup(); };
-    reader.readAsText(file, 'UTF-8');
-  }
-
-  // Replaces the whole record with the file's, as one step. Just before, the record about to be
-  // replaced (the newest stored one) is downloaded as a backup of its own, so that restoring that
-  // file undoes the restore; a restore whose safety copy cannot be handed to the browser is not made.
-  function applyBackup(text) {
-    let safety = null;
-    return commit(function (current) {
-      const record = restoredRecord(JSON.parse(text));
-      checkDrawable(record);
-      safety = 'Vantri-Grocery-Backup-before-restore-' + new Date().toISOString().slice(0, 19).replace(/:/g, '-') + 'Z.json';
-      try {
-        saveFile(safety, 'application/json', JSON.stringify(current, null, 2));
-      } catch (e) {
-        throw UNDO_REFUSED;
-      }
-      return { all: true, record: record };
-    }).then(function (saved) {
-      if (saved) undoFile = safety;
-      // A refused write has been reported; the page is drawn again for a fresh file input.
-      redraw(saved || { all: true });
-      if (saved) alert('Backup restored');
-    }, function (e) {
-      if (e === UNDO_REFUSED) {
-        redraw({ all: true });
-        alert(bx('ব্যাকআপ রিস্টোর হয়নি: বর্তমান তথ্যের নিরাপত্তা কপি ডাউনলোড করা গেল না, তাই রিস্টোর ফেরানো যেত না। কিছুই বদলায়নি।',
-          'Backup not restored: the current records could not be downloaded first, so the restore could not be undone. Nothing was changed.'));
-      } else refuseBackup();
-    });
-  }
-
-  // Thrown out of a restore when the safety copy of the records it would replace cannot be downloaded.
-  const UNDO_REFUSED = new Error('the records about to be replaced could not be downloaded');
-
-  // Draws again (a fresh file input, so the same file can be chosen again) and reports.
-  function refuseBackup() {
-    renderNav();
-    render();
-    alert('Invalid backup file');
-  }
-
-  // Looking at a backup or an archive without restoring it: the file is checked as a restore checks
-  // it, then its record takes the place of `db` for drawing while `viewing` is set. Every change
-  // is refused meanwhile (commit), nothing is written, and another window's writes are followed
-  // once the view closes (followStored).
-  function openView(event) {
-    const file = event.target.files && event.target.files[0];
-    if (!file) return;
-    const reader = new FileReader();
-    reader.onload = function () { showView(file, reader.result); };
-    reader.onerror = function () { refuseBackup(); };
-    reader.readAsText(file, 'UTF-8');
-  }
-
-  function showView(file, text) {
-    let record;
-    try {
-      record = restoredRecord(JSON.parse(text));
-      checkDrawable(record);
-    } catch (e) {
-      refuseBackup();
-      return;
-    }
-    viewing = { name: file.name, date: new Date(file.lastModified || Date.now()).toISOString().slice(0, 10) };
-    db = record;
-    catalogue = null;
-    const bar = $('viewBar');
-    if (bar) bar.remove();
-    document.querySelector('.app-shell').insertAdjacentHTML('afterbegin', viewBar());
-    $('closeView').onclick = closeView;
-    redraw({ all: true }); // the tables kept for other pages show the shop's record: they go
-  }
-
-  // The bar across the top while a file is on show, in both languages.
-  function viewBar() {
-    const name = '\u201C' + viewing.name + '\u201D';
-    return '<div id="viewBar" class="viewbar" role="status"><span id="viewReason">' +
-      esc('এটি ' + name + ' ফাইলের (' + viewing.date + ') দর্শন; দোকানের হিসাব নয়। এখানে কিছুই সেইভ হয় না।') + '<br>' +
-      esc('This is a view of the file ' + name + ', from ' + viewing.date + '; not the shop\'s own record. Nothing is saved.') +
-      '</span><button class="primary" id="closeView">' + esc('দর্শন বন্ধ করুন / Close the view') + '</button></div>';
-  }
-
-  function closeView() {
-    const bar = $('viewBar');
-    if (bar) bar.remove();
-    viewing = null;
-    followStored();
-    redraw({ all: true }); // and the tables kept while viewing showed the file
-  }
-
-  function viewLockText() {
-    return bx('ফাইলের দর্শন চলাকালে যোগ, এডিট, মুছা, রিস্টোর, আর্কাইভ, সেটিংস ও ছবি ছোট করা বন্ধ থাকে; আগে দর্শন বন্ধ করুন।',
-      'While a file is on show, adding, editing, deleting, restoring, archiving, settings and shrinking pictures are off: close the view first.');
-  }
-
-  // The controls that would change the record (or claim a backup of it), disabled with the reason.
-  const VIEW_LOCKED = '[data-addsimple], #addProduct, .editp, .delp, #restoreFile, #archiveBtn, #shrinkBtn, ' +
-    '#saveSettings, #setShop, #setPhone, #setAddress, #backupBtn, [data-backup]';
-  function lockView() {
-    if (!viewing) return;
-    const reason = viewLockText();
-    $('main').querySelectorAll(VIEW_LOCKED).forEach(function (el) {
-      el.disabled = true;
-      el.title = reason;
-      el.setAttribute('aria-describedby', 'viewReason');
-      const label = el.closest('label');
-      if (label) {
-        label.classList.add('off');
-        label.title = reason;
-      }
-    });
-  }
+  // ---- Settings, language and theme --------------------------------------------------------
 
   // Only the three fields are kept. The page already shows what was typed, so it is not redrawn.
   function saveSettings() {
@@ -3472,23 +3542,19 @@
 
   function setLang(v) {
     storePref(LANGKEY, v);
-    showLang(v);
+    redraw({ lang: v });
   }
 
-  function showLang(v) {
-    lang = v;
-    dropKept();
+  // The frame in the interface language: the language buttons' state, the names of the frame's
+  // buttons, the navigation's title and the window's title.
+  function markLang() {
     document.querySelectorAll('[data-lang]').forEach(function (b) {
-      b.classList.toggle('active', b.getAttribute('data-lang') === v);
-      b.setAttribute('aria-pressed', String(b.getAttribute('data-lang') === v));
+      b.classList.toggle('active', b.getAttribute('data-lang') === lang);
+      b.setAttribute('aria-pressed', String(b.getAttribute('data-lang') === lang));
     });
     labelFrame();
     $('navTitle').textContent = tr('menu');
     $('windowTitle').textContent = bx('মুদির দোকান — ড্যাশবোর্ড', 'Grocery Shop — Dashboard');
-    keepingTyped(function () {
-      renderNav();
-      render();
-    });
   }
 
   // The frame's buttons that show a glyph or a bare language name, named in the interface
@@ -3511,21 +3577,9 @@
   lang = readPref(LANGKEY) || 'bn';
   page = 'dashboard';
 
-  $('menuBtn').onclick = function () {
-    $('menuBtn').setAttribute('aria-expanded', String($('sidebar').classList.toggle('show')));
-  };
-  $('themeBtn').onclick = function () {
-    document.body.classList.toggle('light');
-    storePref(THEMEKEY, document.body.classList.contains('light') ? 'light' : 'dark');
-    markTheme();
-  };
-  document.querySelectorAll('[data-lang]').forEach(function (b) {
-    b.onclick = function () { setLang(b.getAttribute('data-lang')); };
-  });
   bindEvents();
   setInterval(function () { $('clock').textContent = clockText(); }, 1000);
-  if (readPref(THEMEKEY) === 'light') document.body.classList.add('light');
-  markTheme();
+  redraw({ theme: readPref(THEMEKEY) === 'light' ? 'light' : 'dark' });
   setLang(lang);
   // The offline worker keeps the application's files for use while nothing serves them; a page
   // opened from a file, or a browser without workers, goes without. A failed registration is
@@ -3546,7 +3600,7 @@
       return storage.persist();
     }).then(function (kept) {
       persistence = kept ? 'granted' : 'denied';
-      if (page === 'backup') render();
+      redraw({ pref: PERSISTENCE });
     }, function () { /* unknown */ });
   }
 })();

@@ -128,10 +128,12 @@ async function addRecord(page, values) {
 module.exports.fillQuota = fillQuota;
 module.exports.addRecord = addRecord;
 
-/** The figure cards of the page on show, each as [title, value, caption]. */
+/** The figure cards of the page on show, each as [title, value, caption] (null without a caption). */
 async function statCards(page) {
-  return page.locator('#main .cards .stat').evaluateAll((cards) => cards.map((c) =>
-    [c.querySelector('small').textContent, c.querySelector('strong').textContent, c.querySelector('span').textContent]));
+  return page.locator('#main .cards .stat').evaluateAll((cards) => cards.map((c) => [
+    c.querySelector('small').textContent, c.querySelector('strong').textContent,
+    c.querySelector('span') ? c.querySelector('span').textContent : null,
+  ]));
 }
 
 // The dashboard's five cards for the sample set on the day it was built, in Bengali.

@@ -373,15 +373,15 @@ test.describe('figures against the rules', () => {
     await expect(page.locator('#main .months tbody tr').first().locator('td').last()).toHaveText('৳ ১০০');
   });
 
-  test('the figure cards stay as they were beside the new blocks', async ({ page }) => {
+  test('the figure cards stay as they were beside the new blocks, without an empty caption', async ({ page }) => {
     await fixClock(page, '2026-06-01T10:00:00Z');
     await openApp(page);
     await goTo(page, 'reports');
     expect(await statCards(page)).toEqual([
-      ['বিক্রির সারাংশ', '৳ ১,৪০০', ''],
-      ['আনুমানিক লাভ', '৳ ০', ''],
-      ['স্টক মূল্য', '৳ ২৬,২৭০', ''],
-      ['গ্রাহক বাকি', '৳ ২,৫৯০', ''],
+      ['বিক্রির সারাংশ', '৳ ১,৪০০', null],
+      ['আনুমানিক লাভ', '৳ ০', null],
+      ['স্টক মূল্য', '৳ ২৬,২৭০', null],
+      ['গ্রাহক বাকি', '৳ ২,৫৯০', null],
     ]);
   });
 });
