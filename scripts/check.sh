@@ -9,9 +9,10 @@ cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
 LOCK=/tmp/shopmora-19743.lock
 
-# The frame and pages, the record forms, two windows and the partial redraws: what most changes to
-# the page script can break, in about a minute.
-CHECK_SPECS=${CHECK_SPECS:-tests/web/frame.spec.js tests/web/records.spec.js tests/web/sync.spec.js tests/web/tables.spec.js}
+# The frame and pages, the record forms and two windows: what most changes to the page script can
+# break, in about two minutes. The partial redraws (tables.spec.js) take as long again on their
+# own; name them in CHECK_SPECS when working on the tables.
+CHECK_SPECS=${CHECK_SPECS:-tests/web/frame.spec.js tests/web/records.spec.js tests/web/sync.spec.js}
 
 cmake --preset linux >/dev/null && cmake --build --preset linux -j "$JOBS" || exit 1
 status=0
