@@ -724,7 +724,7 @@
     return commit(change).then(function (effect) {
       if (!effect) return false;
       // Another window's record may have been taken in since the write: then all is drawn.
-      redraw(db === effect.after ? effect : { all: true });
+      redraw(db === effect.after ? effect : { all: true, typed: true });
       if (saved) saved();
       if (effect.message) alert(effect.message);
       return !effect.none;
@@ -2121,9 +2121,10 @@
   //       window): nothing was written and nothing is drawn (but for `all`, when the change read
   //       a record that another window had written).
   //
-  // The search box: on a record page, a search in force stays in force across every change. A
-  // save here draws the new row, shown only when it matches; another window's write draws the
-  // page afresh with the box's text kept and searched again; a change of page empties it.
+  // The searches (a record page's box, the catalogue's box and category): a search in force
+  // stays in force across every change, made here or in another window, and only a change of
+  // page, a restore or a file's view empties it. A row drawn into a table under a search shows
+  // only when it matches; a page drawn afresh gets the typed text back and searches again.
   function redraw(e) {
     if (e.theme) {
       document.body.classList.toggle('light', e.theme === 'light');
@@ -2162,7 +2163,7 @@
     if (pageOf(page).reads.indexOf(e.list) < 0) return;
     const box = $('recordSearch');
     const tables = Array.prototype.slice.call($('main').querySelectorAll('table'));
-    if (!patchPage(e, page, tables, box ? searchKey(box.value) : '')) render();
+    if (!patchPage(e, page, tables, box ? searchKey(box.value) : '')) keepingTyped(render);
     else if (box) showCount();
   }
 
@@ -2203,7 +2204,7 @@
   }
 
   // Which products the catalogue table on show lists, or null when it cannot be patched: a
-  // products page with a search or category in force is drawn whole, since a full draw clears them.
+  // products page with a search or category in force is drawn whole (and searched again).
   function catalogueShows() {
     const all = function () { return true; };
     if (page === 'stock') return all;
@@ -2255,8 +2256,8 @@
   // field whose value differs from the value it was drawn with gets it back, with the caret and
   // focus where they were, and tells its listeners (so a search filters again). Where the value
   // drawn has changed underneath (another window saved the settings), a note beside the field
-  // shows the stored value. Used for the redraws that the shopkeeper did not ask for: another
-  // window's write, and a change of language.
+  // shows the stored value. Used for every redraw of the page on show but a change of page, a
+  // restore and a file's view (see the searches at redraw).
   function keepingTyped(draw) {
     const active = document.activeElement;
     const focusedId = active && active.id && $('main').contains(active) ? active.id : null;

@@ -151,17 +151,28 @@ test.describe('search and category filter', () => {
     await expect(page.locator('#productTable tbody tr:not([hidden]) b')).toHaveText(['Chili Powder']);
   });
 
-  test('rows drawn by the filter have working buttons, and a save clears the filter', async ({ page }) => {
+  test('rows drawn by the filter have working buttons, and the search and category stay across a save', async ({ page }) => {
     await page.locator('#catFilter').selectOption('spice');
     await page.locator('#productSearch').fill('chili');
     await editButton(page, 'P012').click();
     await page.locator('#pcode').fill('SPI-22');
     await saveEditor(page);
     await expect(page.locator('#modalRoot')).toBeEmpty();
-    await expect(page.locator('#productSearch')).toHaveValue('');
-    await expect(page.locator('#catFilter')).toHaveValue('');
+    await expect(page.locator('#productSearch')).toHaveValue('chili');
+    await expect(page.locator('#catFilter')).toHaveValue('spice');
     await expect(page.locator('#productTable tbody tr')).toHaveCount(13);
+    await expect(page.locator('#productTable tbody tr:not([hidden]) b')).toHaveText(['Chili Powder']);
     expect((await readDB(page)).products[11].code).toBe('SPI-22');
+    // A new product that the search does not keep is drawn hidden; emptied, the box shows it.
+    await page.locator('#main #addProduct').click();
+    await page.locator('#pbn').fill('নতুন');
+    await page.locator('#pen').fill('Fresh Item');
+    await saveEditor(page);
+    await expect(page.locator('#productTable tbody tr')).toHaveCount(14);
+    await expect(page.locator('#productTable tbody tr:not([hidden]) b')).toHaveText(['Chili Powder']);
+    await page.locator('#productSearch').fill('');
+    await page.locator('#catFilter').selectOption('');
+    await expect(page.locator('#productTable tbody tr:not([hidden])')).toHaveCount(14);
   });
 });
 
