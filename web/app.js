@@ -3049,6 +3049,8 @@
   // Replaces the whole record with the file's, as one step. Just before, the record about to be
   // replaced (the newest stored one) is downloaded as a backup of its own, so that restoring that
   // file undoes the restore; a restore whose safety copy cannot be handed to the browser is not made.
+  // It goes through commit rather than apply: the undo notice is set between the write and the
+  // redraw, and a refused restore is drawn too (for a fresh file input).
   function applyBackup(text) {
     let safety = null;
     return commit(function (current) {

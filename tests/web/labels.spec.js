@@ -30,6 +30,11 @@ test.describe('labels', () => {
   test('every key the page script looks up by name is in the table', () => {
     const T = labelTable();
     const used = new Set([...SOURCE.matchAll(/\btr\('([A-Za-z0-9_]+)'\)/g)].map((m) => m[1]));
+    // The page table names each page by its label key.
+    const pages = SOURCE.slice(SOURCE.indexOf('  const PAGES = ['), SOURCE.indexOf('\n  ];', SOURCE.indexOf('  const PAGES = [')));
+    const pageKeys = [...pages.matchAll(/\{ key: '([A-Za-z0-9_]+)'/g)].map((m) => m[1]);
+    expect(pageKeys).toHaveLength(13);
+    pageKeys.forEach((k) => used.add(k));
     expect(used.size).toBeGreaterThan(30);
     const missing = [...used].filter((k) => !(k in T) && !SHOWN_AS_KEY.includes(k));
     expect(missing).toEqual([]);
