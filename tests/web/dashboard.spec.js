@@ -123,10 +123,10 @@ test.describe('reports', () => {
     await goTo(page, 'reports');
     await expect(page.locator('#main .pagehead p')).toHaveText('বিক্রি, লাভ ও স্টকের সারাংশ');
     expect(await statCards(page)).toEqual([
-      ['বিক্রির সারাংশ', '৳ ১,৪০০', ''],
-      ['আনুমানিক লাভ', '৳ ০', ''],
-      ['স্টক মূল্য', '৳ ২৬,২৭০', ''],
-      ['গ্রাহক বাকি', '৳ ২,৫৯০', ''],
+      ['বিক্রির সারাংশ', '৳ ১,৪০০', null],
+      ['আনুমানিক লাভ', '৳ ০', null],
+      ['স্টক মূল্য', '৳ ২৬,২৭০', null],
+      ['গ্রাহক বাকি', '৳ ২,৫৯০', null],
     ]);
   });
 
