@@ -109,7 +109,8 @@ test.describe('a record page\'s search', () => {
     await expect(note).toBeVisible();
     await expect(note).toHaveText('Search: “rahim” — 2 of 3');
     expect(await shownRows(page)).toEqual([['S3', 'S1']]);
-    await box.evaluate((b) => { b.value = ''; b.dispatchEvent(new Event('input', { bubbles: true })); });
+    // On paper the box is hidden, and so out of the accessibility tree: it is emptied by its id.
+    await page.locator('#recordSearch').evaluate((b) => { b.value = ''; b.dispatchEvent(new Event('input', { bubbles: true })); });
     await expect(note).toBeHidden();
     expect(await shownRows(page)).toEqual([['S3', 'S2', 'S1']]);
   });
