@@ -224,7 +224,7 @@ test.describe('looking at a file', () => {
 
   async function openView(page, name, text) {
     await goTo(page, 'backup');
-    await page.locator('#viewFile').setInputFiles({ name, mimeType: 'application/json', buffer: Buffer.from(text) });
+    await page.getByLabel('Open a file to look at').setInputFiles({ name, mimeType: 'application/json', buffer: Buffer.from(text) });
   }
 
   test('every page draws from a heavy shop\'s file, every change is refused, and closing leaves storage byte for byte', async ({ page }) => {
@@ -272,7 +272,7 @@ test.describe('looking at a file', () => {
     }
     await goTo(page, 'backup');
     await expect(page.locator('#main [data-viewonly]')).toContainText('restoring, archiving, settings and shrinking pictures are off');
-    await expect(page.locator('#viewFile')).toBeEnabled();
+    await expect(page.getByLabel('Open a file to look at')).toBeEnabled();
     // A change forced past the disabled buttons is refused by the change path.
     await goTo(page, 'settings');
     await page.locator('#saveSettings').evaluate((b) => { b.disabled = false; b.click(); });
@@ -295,7 +295,7 @@ test.describe('looking at a file', () => {
     await openView(page, 'notes.json', '{"products": "not a list"}');
     await expect.poll(() => dialogs.messages).toEqual(['Invalid backup file']);
     await expect(page.locator('#viewBar')).toHaveCount(0);
-    await expect(page.locator('#archiveBtn')).toBeEnabled();
+    await expect(page.getByRole('button', { name: 'Archive old records' })).toBeEnabled();
     expect(await readStorage(page)).toEqual(before);
   });
 

@@ -3,7 +3,7 @@ const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('@playwright/test');
 const {
-  HOSTILE, openApp, readDB, readStorage, fixClock, product, goTo, tableRows, statCards, pwned, answerDialogs, addRecord,
+  HOSTILE, openApp, readDB, readStorage, fixClock, product, goTo, tableRows, statCards, pwned, answerDialogs, addRecord, saveButton,
 } = require('./helpers');
 
 const NOON = '2026-06-01T10:00:00Z';
@@ -101,12 +101,12 @@ test.describe('restore', () => {
     // Made in one profile: the stored shop plus a product added with a picture through the editor.
     await openApp(page, { lang: 'en', db: shopData() });
     await goTo(page, 'products');
-    await page.locator('#addProduct').click();
+    await page.getByRole('button', { name: 'Add Product' }).click();
     await page.locator('#pbn').fill('মধু');
     await page.locator('#pen').fill('Honey');
     await page.locator('#pimg').setInputFiles({ name: 'honey.png', mimeType: 'image/png', buffer: PNG });
     await expect(page.locator('#imgprev')).toHaveAttribute('src', PNG_URL);
-    await page.locator('#productForm button[type="submit"]').click();
+    await saveButton(page).click();
     await expect(page.locator('#modalRoot')).toBeEmpty();
     const original = await readDB(page);
     await goTo(page, 'backup');

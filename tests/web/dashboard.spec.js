@@ -1,7 +1,7 @@
 // The dashboard and reports pages: their figures, lists and cards.
 const { test, expect } = require('@playwright/test');
 const {
-  SAMPLE_DAY_CARDS, openApp, fixClock, goTo, product, tableRows, statCards,
+  SAMPLE_DAY_CARDS, openApp, fixClock, goTo, product, tableRows, statCards, addRecord,
 } = require('./helpers');
 
 const DAY = '2026-06-01';
@@ -107,11 +107,7 @@ test.describe('dashboard', () => {
   test('a fourth sale today raises the first figure but not its caption', async ({ page }) => {
     await openApp(page);
     await goTo(page, 'sales');
-    await page.locator('#main [data-addsimple]').click();
-    for (const [key, value] of [['customer', 'ক'], ['product', 'খ'], ['qty', '1'], ['total', '100'], ['paid', '100']]) {
-      await page.locator(`#f_${key}`).fill(value);
-    }
-    await page.locator('#simpleForm button.primary').click();
+    await addRecord(page, { customer: 'ক', product: 'খ', qty: 1, total: 100, paid: 100 });
     await goTo(page, 'dashboard');
     expect((await statCards(page))[0]).toEqual(['আজকের বিক্রি', '৳ ১,৫০০', '৩টি চালান']);
   });

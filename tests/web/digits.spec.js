@@ -1,7 +1,7 @@
 // Numbers typed on a Bangla keyboard: Bengali digits in every number field are taken as the same
 // digits, typed key by key, committed by an input method, or pasted, in both languages.
 const { test, expect } = require('@playwright/test');
-const { openApp, readDB, goTo, product } = require('./helpers');
+const { openApp, readDB, goTo, product, saveButton } = require('./helpers');
 
 const BN = '০১২৩৪৫৬৭৮৯';
 const bengali = (text) => text.replace(/[0-9]/g, (d) => BN[Number(d)]);
@@ -60,7 +60,7 @@ test.describe('Bengali digits in number fields', () => {
             else await input.fill(text);
             await expect(input).toHaveValue(text);
           }
-          await page.locator('#simpleForm button.primary').click();
+          await saveButton(page).click();
           await expect(page.locator('#modalRoot')).toBeEmpty();
           const stored = (await readDB(page))[list];
           expect(stored).toHaveLength(1);
@@ -80,7 +80,7 @@ test.describe('Bengali digits in number fields', () => {
           await enter(page, page.locator(`#${id}`), bengali(text));
           await expect(page.locator(`#${id}`)).toHaveValue(text);
         }
-        await page.locator('#productForm button[type=submit]').click();
+        await saveButton(page).click();
         await expect(page.locator('#modalRoot')).toBeEmpty();
         expect((await readDB(page)).products[0]).toMatchObject({ qty: -3, min: 25, buy: 168, sell: 1750 });
       });
@@ -97,7 +97,7 @@ test.describe('Bengali digits in number fields', () => {
     await page.locator('#f_total').pressSequentially('৫০ক০');
     await expect(page.locator('#f_total')).toHaveValue('500');
     for (const [k, v] of [['customer', 'c'], ['product', 'p'], ['paid', '0']]) await page.locator(`#f_${k}`).fill(v);
-    await page.locator('#simpleForm button.primary').click();
+    await saveButton(page).click();
     await expect(page.locator('#simpleForm')).toBeVisible(); // refused by the form's own check
     expect(await readDB(page)).toEqual({ sales: [] });
   });
@@ -137,7 +137,7 @@ test.describe('Bengali digits in number fields', () => {
     await page.locator('#f_phone').pressSequentially('০১৭১১০০০০০১');
     await page.locator('#f_area').fill('হাট');
     await page.locator('#f_due').pressSequentially('১২৫০');
-    await page.locator('#simpleForm button.primary').click();
+    await saveButton(page).click();
     await expect(page.locator('#modalRoot')).toBeEmpty();
     expect((await readDB(page)).customers[0]).toMatchObject({ phone: '০১৭১১০০০০০১', due: 1250 });
   });

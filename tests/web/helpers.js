@@ -114,18 +114,33 @@ async function fillQuota(page) {
   });
 }
 
+/** The Save button of the dialog on show (the add form or the product editor), in either language. */
+function saveButton(page) {
+  return page.getByRole('dialog').getByRole('button', { name: /^(সেইভ|Save)$/ });
+}
+
+/**
+ * Opens the add form of the page on show and types `values` into it (field key -> text typed),
+ * without saving.
+ */
+async function fillRecord(page, values) {
+  await page.locator('#main [data-addsimple]').click();
+  const form = page.locator('#simpleForm');
+  for (const [key, text] of Object.entries(values)) await form.locator(`#f_${key}`).fill(String(text));
+}
+
 /**
  * Opens the add form of the page on show and saves it with `values` (field key -> text typed).
  * Resolves once the form is sent; the caller checks what happened.
  */
 async function addRecord(page, values) {
-  await page.locator('#main [data-addsimple]').click();
-  const form = page.locator('#simpleForm');
-  for (const [key, text] of Object.entries(values)) await form.locator(`#f_${key}`).fill(String(text));
-  await form.locator('button.primary').click();
+  await fillRecord(page, values);
+  await saveButton(page).click();
 }
 
 module.exports.fillQuota = fillQuota;
+module.exports.saveButton = saveButton;
+module.exports.fillRecord = fillRecord;
 module.exports.addRecord = addRecord;
 
 /** The figure cards of the page on show, each as [title, value, caption] (null without a caption). */

@@ -2,7 +2,7 @@
 // backup, then every page drawn. Each text shows exactly as typed; none makes an element or opens
 // a dialog.
 const { test, expect } = require('@playwright/test');
-const { HOSTILE, openApp, readDB, goTo, pwned, answerDialogs } = require('./helpers');
+const { HOSTILE, openApp, readDB, goTo, pwned, answerDialogs, addRecord, saveButton } = require('./helpers');
 
 const TEXTS = [
   ...HOSTILE,
@@ -22,6 +22,14 @@ const TEXT_FIELDS = {
   customers: ['name', 'phone', 'area'],
   suppliers: ['name', 'phone'],
   expenses: ['category', 'note'],
+};
+// The number fields of the same forms, each given 1.
+const NUMBER_FIELDS = {
+  sales: ['qty', 'total', 'paid'],
+  purchases: ['qty', 'total'],
+  customers: ['due'],
+  suppliers: ['due'],
+  expenses: ['amount'],
 };
 const PAGE_OF = { sales: 'sales', purchases: 'purchase', customers: 'customers', suppliers: 'suppliers', expenses: 'expenses' };
 const PAGES = ['dashboard', 'products', 'stock', 'purchase', 'sales', 'customers', 'suppliers', 'dues', 'expiry',
@@ -50,16 +58,16 @@ test.describe('hostile text', () => {
     for (const text of TEXTS) {
       for (const [list, fields] of Object.entries(TEXT_FIELDS)) {
         await goTo(page, PAGE_OF[list]);
-        await page.locator('#main [data-addsimple]').click();
-        for (const f of fields) await page.locator(`#f_${f}`).fill(text);
-        for (const input of await page.locator('#simpleForm input[type=number]').all()) await input.fill('1');
-        await page.locator('#simpleForm button.primary').click();
+        await addRecord(page, {
+          ...Object.fromEntries(fields.map((f) => [f, text])),
+          ...Object.fromEntries(NUMBER_FIELDS[list].map((f) => [f, 1])),
+        });
         await expect(page.locator('#modalRoot')).toBeEmpty();
       }
       await goTo(page, 'products');
-      await page.locator('#addProduct').click();
+      await page.getByRole('button', { name: 'পণ্য যোগ করুন' }).click();
       for (const id of ['pbn', 'pen', 'pcompany', 'pcode', 'punit', 'pnote']) await page.locator(`#${id}`).fill(text);
-      await page.locator('#productForm button[type=submit]').click();
+      await saveButton(page).click();
       await expect(page.locator('#modalRoot')).toBeEmpty();
     }
     await goTo(page, 'settings');

@@ -3,7 +3,7 @@
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const { test, expect } = require('@playwright/test');
-const { HOSTILE, openApp, fixClock, product, goTo } = require('./helpers');
+const { HOSTILE, openApp, fixClock, product, goTo, addRecord } = require('./helpers');
 
 const NOON = '2026-06-01T10:00:00Z';
 // An A4 sheet less the stylesheet's 12 mm margins on either side, in CSS pixels.
@@ -56,9 +56,7 @@ test.describe('print button', () => {
     }
     // A page drawn again after a change keeps a working button (the listener is not per page).
     await goTo(page, 'customers');
-    await page.locator('#main [data-addsimple]').click();
-    for (const [k, v] of [['name', 'নতুন'], ['phone', '01'], ['area', 'হাট'], ['due', '5']]) await page.locator(`#f_${k}`).fill(v);
-    await page.locator('#simpleForm button.primary').click();
+    await addRecord(page, { name: 'নতুন', phone: '01', area: 'হাট', due: 5 });
     await page.getByRole('button', { name: 'প্রিন্ট' }).click();
     expect(await page.evaluate(() => window.__prints)).toBe(prints + 1);
   });

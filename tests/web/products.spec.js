@@ -4,7 +4,7 @@ const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('@playwright/test');
 const {
-  HOSTILE, openApp, readDB, readStorage, fixClock, product, goTo, tableRows, tableHeads, pwned, answerDialogs, fillQuota,
+  HOSTILE, openApp, readDB, readStorage, fixClock, product, goTo, tableRows, tableHeads, pwned, answerDialogs, fillQuota, saveButton,
 } = require('./helpers');
 
 const NOON = '2026-06-01T10:00:00Z';
@@ -16,7 +16,7 @@ const FIELD_ORDER = ['id', 'category', 'nameBn', 'nameEn', 'company', 'code', 'u
 
 const names = (page) => page.locator('#productTable tbody tr b').allTextContents();
 const editButton = (page, id) => page.locator(`#main .editp[data-id="${id}"]`);
-const saveEditor = (page) => page.locator('#productForm button[type="submit"]').click();
+const saveEditor = (page) => saveButton(page).click();
 
 test.beforeEach(async ({ page }) => {
   await fixClock(page, NOON);
@@ -211,7 +211,7 @@ test.describe('product editor', () => {
     await openApp(page, { lang: 'en', db: { products: [chili] } });
     await goTo(page, 'products');
     await editButton(page, 'P12').click();
-    await expect(page.locator('#modalRoot .modalhead h3')).toHaveText('Edit');
+    await expect(page.getByRole('dialog').getByRole('heading')).toHaveText('Edit');
     const expected = {
       '#pbn': 'মরিচ', '#pen': 'Chili Powder', '#pcat': 'spice', '#pcompany': 'Radhuni', '#pcode': 'SPI-02',
       '#punit': 'প্যাকেট', '#pqty': '10', '#pmin': '15', '#pbuy': '72', '#psell': '80', '#pexp': '2027-01-10', '#pnote': 'ঝাল',
@@ -232,8 +232,8 @@ test.describe('product editor', () => {
   test('a new product saved with only the two names gets the defaults and goes to the end', async ({ page }) => {
     await openApp(page, { lang: 'en' });
     await goTo(page, 'products');
-    await page.locator('#addProduct').click();
-    await expect(page.locator('#modalRoot .modalhead h3')).toHaveText('Add Product');
+    await page.getByRole('button', { name: 'Add Product' }).click();
+    await expect(page.getByRole('dialog').getByRole('heading')).toHaveText('Add Product');
     await page.locator('#pbn').fill('ডিম');
     await page.locator('#pen').fill('Eggs');
     await saveEditor(page);
@@ -257,7 +257,7 @@ test.describe('product editor', () => {
     const before = await readStorage(page);
     await goTo(page, 'products');
     await editButton(page, 'PE').click();
-    await expect(page.locator('#modalRoot .modalhead h3')).toHaveText('Add Product'); // no Bengali name yet
+    await expect(page.getByRole('dialog').getByRole('heading')).toHaveText('Add Product'); // no Bengali name yet
     await saveEditor(page);
     expect(await page.locator('#pbn').evaluate((e) => e.validity.valueMissing)).toBe(true);
     await page.locator('#pbn').fill('নাম');

@@ -1,7 +1,7 @@
 // The record pages (sales, purchases, customers, suppliers, expenses, dues) and the add form.
 const { test, expect } = require('@playwright/test');
 const {
-  HOSTILE, openApp, readDB, fixClock, goTo, tableRows, tableHeads, statCards, pwned, addRecord,
+  HOSTILE, openApp, readDB, fixClock, goTo, tableRows, tableHeads, statCards, pwned, addRecord, saveButton,
 } = require('./helpers');
 
 const DAY = '2026-06-01';
@@ -59,7 +59,7 @@ test.describe('sales', () => {
     expect(await readDB(page)).toBeNull();
 
     await page.locator('#f_paid').fill('0');
-    await form(page).locator('button.primary').click();
+    await saveButton(page).click();
     await expect(page.locator('#modalRoot')).toBeEmpty();
     expect((await tableRows(page.locator('#main')))[0].slice(5)).toEqual(['৳ ৮৮', '৳ ৮৮']);
 
@@ -153,13 +153,13 @@ test.describe('add form', () => {
         await input.fill((await input.getAttribute('type')) === 'number' ? '1' : 'x');
       }
       await page.locator(`#f_${key}`).fill('12.5');
-      await form(page).locator('button.primary').click();
+      await saveButton(page).click();
       await expect(form(page)).toBeVisible();
       expect(await page.locator(`#f_${key}`).evaluate((el) => el.validity.stepMismatch)).toBe(true);
       expect(await readDB(page)).toBeNull();
 
       await page.locator(`#f_${key}`).fill('-12');
-      await form(page).locator('button.primary').click();
+      await saveButton(page).click();
       await expect(page.locator('#modalRoot')).toBeEmpty();
       const db = await readDB(page);
       const list = Object.values(db).find((l) => Array.isArray(l) && l.length === 4);
@@ -295,7 +295,7 @@ test.describe('hostile text', () => {
         typed[key] = keys.includes(key) ? HOSTILE[n++ % HOSTILE.length] : '1';
         await input.fill(typed[key]);
       }
-      await form(page).locator('button.primary').click();
+      await saveButton(page).click();
       await expect(page.locator('#modalRoot')).toBeEmpty();
       const rows = await tableRows(page.locator('#main'));
       const row = pageKey === 'sales' ? rows[0] : rows[rows.length - 1];

@@ -4,7 +4,7 @@
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const { test, expect } = require('@playwright/test');
-const { openApp, fixClock, goTo, product, statCards, readDB, answerDialogs, addRecord } = require('./helpers');
+const { openApp, fixClock, goTo, product, statCards, readDB, answerDialogs, addRecord, saveButton } = require('./helpers');
 
 // ---- The rules, read directly ---------------------------------------------------------------
 
@@ -218,6 +218,11 @@ const SHOPS = [
 
 // ---- Reading the page -----------------------------------------------------------------------
 
+/** The date field of the day's closing, found by its label in either language. */
+function closingDay(page) {
+  return page.getByLabel(/^(হিসাবের দিন|Day of the closing)$/);
+}
+
 async function closingShown(page) {
   return page.locator('#main .closingfigures dd').allTextContents();
 }
@@ -287,9 +292,9 @@ test.describe('figures against the rules', () => {
         const main = page.locator('#main');
 
         // The closing starts at today; each other day is chosen through the date field.
-        await expect(page.locator('#closingDay')).toHaveValue(shop.today);
+        await expect(closingDay(page)).toHaveValue(shop.today);
         for (const day of shop.days) {
-          await page.locator('#closingDay').fill(day);
+          await closingDay(page).fill(day);
           await expect(main.locator('.closingdate')).toHaveText(day);
           expect(await closingShown(page), day).toEqual(closingExpected(shop.db, day, lang));
         }
@@ -361,7 +366,7 @@ test.describe('figures against the rules', () => {
       await goTo(page, 'products');
       await page.locator('#main .editp[data-id="T"]').click();
       for (const [input, text] of Object.entries(fields)) await page.locator(`#${input}`).fill(text);
-      await page.locator('#productForm button[type=submit]').click();
+      await saveButton(page).click();
       await expect(page.locator('#modalRoot')).toBeEmpty();
     };
     expect(await profit()).toBe('৳ ৯০');
@@ -398,25 +403,25 @@ test.describe('the closing day', () => {
     await page.evaluate(() => {
       for (const el of document.querySelectorAll('#main .cards, #main svg.chart, #main .months table, #closingDay')) el.__kept = true;
     });
-    await page.locator('#closingDay').fill('2026-05-31');
+    await closingDay(page).fill('2026-05-31');
     await expect(page.locator('#closingTitle')).toHaveText("The day's closing 2026-05-31");
     expect(await closingShown(page)).toEqual(closingExpected(db, '2026-05-31', 'en'));
     expect(await page.evaluate(() => Array.from(
       document.querySelectorAll('#main .cards, #main svg.chart, #main .months table, #closingDay'), (el) => el.__kept === true)))
       .toEqual([true, true, true, true]);
-    await expect(page.locator('#closingDay')).toBeFocused();
+    await expect(closingDay(page)).toBeFocused();
   });
 
   test('a chosen day holds across a change of language and another window\'s write, until the page is opened again', async ({ context, page }) => {
     await fixClock(page, '2026-06-01T10:00:00Z');
     await openApp(page, { db, lang: 'en' });
     await goTo(page, 'reports');
-    await page.locator('#closingDay').fill('2026-05-31');
+    await closingDay(page).fill('2026-05-31');
     await expect(page.locator('#closingTitle')).toContainText('2026-05-31');
 
     await page.getByRole('button', { name: /^বাংলা/ }).click();
     await expect(page.locator('#closingTitle')).toHaveText('দিনের শেষ হিসাব 2026-05-31');
-    await expect(page.locator('#closingDay')).toHaveValue('2026-05-31');
+    await expect(closingDay(page)).toHaveValue('2026-05-31');
     expect(await closingShown(page)).toEqual(closingExpected(db, '2026-05-31', 'bn'));
 
     // Another window adds a purchase today: the page follows it, the chosen day stays.
@@ -429,26 +434,26 @@ test.describe('the closing day', () => {
     await expect(other.locator('#modalRoot')).toBeEmpty();
     const stored = await readDB(other);
     await expect(page.locator('#main .months tbody tr').first().locator('td').nth(4)).toHaveText(money(80 + 321));
-    await expect(page.locator('#closingDay')).toHaveValue('2026-05-31');
+    await expect(closingDay(page)).toHaveValue('2026-05-31');
     expect(await closingShown(page)).toEqual(closingExpected(stored, '2026-05-31', 'bn'));
-    await page.locator('#closingDay').fill('2026-06-01');
+    await closingDay(page).fill('2026-06-01');
     expect(await closingShown(page)).toEqual(closingExpected(stored, '2026-06-01', 'bn'));
 
-    await page.locator('#closingDay').fill('2026-05-31');
+    await closingDay(page).fill('2026-05-31');
     await goTo(page, 'sales');
     await goTo(page, 'reports');
-    await expect(page.locator('#closingDay')).toHaveValue('2026-06-01');
+    await expect(closingDay(page)).toHaveValue('2026-06-01');
   });
 
   test('a field emptied or half typed leaves the day shown as it was', async ({ page }) => {
     await fixClock(page, '2026-06-01T10:00:00Z');
     await openApp(page, { db, lang: 'en' });
     await goTo(page, 'reports');
-    await page.locator('#closingDay').fill('2026-05-31');
+    await closingDay(page).fill('2026-05-31');
     const shown = await closingShown(page);
-    await page.locator('#closingDay').focus();
+    await closingDay(page).focus();
     await page.keyboard.press('Backspace'); // clears the focused part of the date
-    await page.locator('#closingDay').dispatchEvent('change');
+    await closingDay(page).dispatchEvent('change');
     await expect(page.locator('#closingTitle')).toContainText('2026-05-31');
     expect(await closingShown(page)).toEqual(shown);
   });
@@ -499,7 +504,7 @@ test.describe('look and paper', () => {
     await fixClock(page, `${MONTH_DAY}T10:00:00Z`);
     await openApp(page, { db: monthShop(), lang: 'en' });
     await goTo(page, 'reports');
-    await page.locator('#closingDay').fill('2026-06-30');
+    await closingDay(page).fill('2026-06-30');
     await page.emulateMedia({ media: 'print' });
     await expect(page.locator('#closingDay')).toBeHidden();
     await expect(page.locator('#main table.onlyread')).toBeHidden();

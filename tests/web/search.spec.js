@@ -85,7 +85,7 @@ test.describe('a record page\'s search', () => {
   test('stays in force across a save: a new row shows when it matches', async ({ page }) => {
     await openApp(page, { db: shop(), lang: 'en' });
     await goTo(page, 'customers');
-    const box = page.locator('#recordSearch');
+    const box = page.getByRole('searchbox', { name: 'Search this list' });
     await box.fill('sal');
     await addRecord(page, { name: 'Salim', phone: '1', area: 'x', due: 0 });
     await expect(page.locator('#modalRoot')).toBeEmpty();
@@ -101,13 +101,15 @@ test.describe('a record page\'s search', () => {
     await openApp(page, { db: shop(), lang: 'en' });
     await goTo(page, 'sales');
     const note = page.locator('#main .searchnote');
+    const box = page.getByRole('searchbox', { name: 'Search this list' });
     await expect(note).toBeHidden();
-    await page.locator('#recordSearch').fill('rahim');
+    await box.fill('rahim');
     await expect(note).toBeHidden(); // on screen the box says it
     await page.emulateMedia({ media: 'print' });
     await expect(note).toBeVisible();
     await expect(note).toHaveText('Search: “rahim” — 2 of 3');
     expect(await shownRows(page)).toEqual([['S3', 'S1']]);
+    // On paper the box is hidden, and so out of the accessibility tree: it is emptied by its id.
     await page.locator('#recordSearch').evaluate((b) => { b.value = ''; b.dispatchEvent(new Event('input', { bubbles: true })); });
     await expect(note).toBeHidden();
     expect(await shownRows(page)).toEqual([['S3', 'S2', 'S1']]);
@@ -124,7 +126,8 @@ test.describe('the search and another window', () => {
     await goTo(page, 'sales');
     await goTo(other, 'sales');
     // The other window searches in the other spelling of য়.
-    await other.locator('#recordSearch').fill('স\u09AF\u09BCাবিন');
+    const box = other.getByRole('searchbox', { name: 'এই তালিকায় খুঁজুন' });
+    await box.fill('স\u09AF\u09BCাবিন');
     expect(await shownRows(other)).toEqual([['S3', 'S1']]);
     await addRecord(page, { customer: 'নতুন', product: composed, qty: 1, total: 10, paid: 10 });
     await expect(page.locator('#modalRoot')).toBeEmpty();
@@ -133,8 +136,8 @@ test.describe('the search and another window', () => {
     const ids = (await readDB(page)).sales.map((s) => s.id);
     await expect(other.locator('#searchCount')).toHaveText('৫টির মধ্যে ৩টি');
     expect(await shownRows(other)).toEqual([[ids[3], 'S3', 'S1']]);
-    await expect(other.locator('#recordSearch')).toHaveValue('স\u09AF\u09BCাবিন');
-    await expect(other.locator('#recordSearch')).toBeFocused();
+    await expect(box).toHaveValue('স\u09AF\u09BCাবিন');
+    await expect(box).toBeFocused();
     // And the other way: a sale saved under the search there, drawn here without one.
     await addRecord(other, { customer: 'তৃতীয়', product: 'ডাল', qty: 1, total: 10, paid: 10 });
     await expect(other.locator('#modalRoot')).toBeEmpty();

@@ -3,7 +3,7 @@
 const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('@playwright/test');
-const { openApp, readDB, readStorage, fixClock, product, goTo, answerDialogs, addRecord } = require('./helpers');
+const { openApp, readDB, readStorage, fixClock, product, goTo, answerDialogs, addRecord, saveButton } = require('./helpers');
 
 const QUOTA = 5242880;
 const NOON = '2026-06-01T10:00:00Z';
@@ -115,7 +115,7 @@ test.describe('how long the room lasts', () => {
     await expect(warn).toContainText('Download a backup now');
     await expect(warn).toContainText('shrink stored pictures and archive old records to a file');
     await expect(warn).toContainText('remove pictures that are not needed in the product editor');
-    await page.locator('[data-lang="bn"]').click();
+    await page.getByRole('button', { name: 'বাংলা' }).click();
     await expect(warn).toContainText('সংরক্ষিত ছবি ছোট করুন');
     await expect(warn).toContainText('আর্কাইভ');
   });
@@ -305,7 +305,7 @@ test.describe('pictures stored small', () => {
       const file = await makePicture(page, kind, w, h);
       await choose(page, `picture.${type.slice(6)}`, type, file);
       await expect(page.locator('#imgprev')).toHaveAttribute('src', new RegExp(`^data:image/${stored};base64,`), { timeout: 60000 });
-      await page.locator('#productForm button[type=submit]').click();
+      await saveButton(page).click();
       await expect(page.locator('#modalRoot')).toBeEmpty();
       const image = (await readDB(page)).products[0].image;
       expect(image.length).toBeLessThanOrEqual(20000);
@@ -334,7 +334,7 @@ test.describe('pictures stored small', () => {
     await choose(page, 'notes.png', 'image/png', Buffer.from('these are not pixels'));
     await expect.poll(() => dialogs.messages).toEqual(['This file is not a picture that can be shown. Nothing was stored.']);
     await expect(page.locator('#imgprev')).toHaveAttribute('src', 'assets/rice.svg');
-    await page.locator('#productForm button[type=submit]').click();
+    await saveButton(page).click();
     await expect(page.locator('#modalRoot')).toBeEmpty();
     expect((await readDB(page)).products[0].image).toBe('assets/rice.svg');
   });
@@ -376,7 +376,7 @@ test.describe('pictures stored small', () => {
       await expect(offer.locator('#shrinkBtn')).toHaveText('Shrink stored pictures', { timeout: 30000 });
       const said = Number(/Shrinking them frees ([\d,]+) characters/.exec(await offer.textContent())[1].replace(/,/g, ''));
       await expect(offer).toContainText('3 stored pictures take more than 20,000 characters each');
-      await offer.locator('#shrinkBtn').click();
+      await offer.getByRole('button', { name: 'Shrink stored pictures' }).click();
       await expect.poll(() => dialogs.messages).toEqual([`3 pictures made smaller; ${said.toLocaleString('en-US')} characters freed.`]);
       expect(await page.evaluate(() => window.__writes.filter((k) => k === 'vantri_grocery_db_v1').length)).toBe(1);
       const after = await page.evaluate(() => localStorage.getItem('vantri_grocery_db_v1'));
@@ -400,14 +400,15 @@ test.describe('pictures stored small', () => {
       test.setTimeout(60000);
       await oldShop(page);
       const dialogs = answerDialogs(page);
-      await expect(page.locator('#shrinkBtn')).toBeVisible({ timeout: 30000 });
+      const shrink = page.getByRole('button', { name: 'Shrink stored pictures' });
+      await expect(shrink).toBeVisible({ timeout: 30000 });
       const before = await readStorage(page);
       await page.evaluate(() => { window.__refuse = true; });
-      await page.locator('#shrinkBtn').click();
+      await shrink.click();
       await expect.poll(() => dialogs.messages).toEqual([
         'Not saved: the browser storage for this application is full or unavailable. Nothing was changed.']);
       expect(await readStorage(page)).toEqual(before);
-      await expect(page.locator('#shrinkBtn')).toBeVisible();
+      await expect(shrink).toBeVisible();
     });
 
     test('a shop without large pictures is not offered it', async ({ page }) => {
@@ -441,18 +442,14 @@ test.describe('storage full on every save path', () => {
     }, QUOTA);
   }
 
-  const form = (values) => async (page) => {
-    await page.locator('#main [data-addsimple]').click();
-    for (const [k, v] of Object.entries(values)) await page.locator(`#f_${k}`).fill(String(v));
-    await page.locator('#simpleForm button.primary').click();
-  };
+  const form = (values) => (page) => addRecord(page, values);
   // Each operation, and the record it saves when there is room; one that makes the record smaller
   // always has room.
   const OPERATIONS = [
     ['product save', 'products', async (page) => {
       await page.locator('#main .editp[data-id="A"]').click();
       await page.locator('#pen').fill('Brown Rice');
-      await page.locator('#productForm button[type=submit]').click();
+      await saveButton(page).click();
     }, (d) => { d.products[0].nameEn = 'Brown Rice'; }],
     ['product delete', 'products', (page) => page.locator('#main .delp[data-id="B"]').click(), (d) => { d.products.pop(); }],
     ['sale', 'sales', form({ customer: 'c', product: 'p', qty: 1, total: 5, paid: 5 }), null],

@@ -1,7 +1,7 @@
 // Two windows of the application on one profile: every change is made to the newest stored
 // record, and the other window follows at once.
 const { test, expect } = require('@playwright/test');
-const { openApp, readDB, product, goTo, tableRows, answerDialogs, addRecord } = require('./helpers');
+const { openApp, readDB, product, goTo, tableRows, answerDialogs, addRecord, saveButton } = require('./helpers');
 
 const shop = () => ({
   products: [product({ id: 'A', nameBn: 'চাল', nameEn: 'Rice' }), product({ id: 'B', nameBn: 'ডাল', nameEn: 'Dal' })],
@@ -23,7 +23,7 @@ async function twoWindows(context, page) {
 async function editProduct(page, id, fields) {
   await page.locator(`#main .editp[data-id="${id}"]`).click();
   for (const [input, text] of Object.entries(fields)) await page.locator(`#${input}`).fill(text);
-  await page.locator('#productForm button[type=submit]').click();
+  await saveButton(page).click();
 }
 
 // Each kind of change, made on a page of its own, and how the stored record shows it.
@@ -35,10 +35,10 @@ const CHANGES = [
   ['an expense', 'expenses', (p) => addRecord(p, { category: 'ভাড়া', note: 'ন', amount: 50 }), (db) => db.expenses.some((e) => e.category === 'ভাড়া')],
   ['a product edit', 'products', (p) => editProduct(p, 'A', { pen: 'Red Rice' }), (db) => db.products[0].nameEn === 'Red Rice'],
   ['a new product', 'products', async (p) => {
-    await p.locator('#addProduct').click();
+    await p.getByRole('button', { name: 'Add Product' }).click();
     await p.locator('#pbn').fill('চিনি');
     await p.locator('#pen').fill('Sugar');
-    await p.locator('#productForm button[type=submit]').click();
+    await saveButton(p).click();
   }, (db) => db.products.some((x) => x.nameEn === 'Sugar')],
   ['a product delete', 'stock', (p) => p.locator('#main .delp[data-id="B"]').click(), (db) => !db.products.some((x) => x.id === 'B')],
   ['the settings', 'settings', async (p) => {
@@ -74,7 +74,7 @@ test.describe('two windows', () => {
     await expect(other.locator('#main tbody tr')).toHaveCount(1);
     await expect(other.locator('#f_customer')).toHaveValue('অপেক্ষায়');
     for (const [k, v] of [['product', 'ডাল'], ['qty', '2'], ['total', '20'], ['paid', '0']]) await other.locator(`#f_${k}`).fill(v);
-    await other.locator('#simpleForm button.primary').click();
+    await saveButton(other).click();
     await expect(other.locator('#main tbody tr')).toHaveCount(2);
     await expect(page.locator('#main tbody tr')).toHaveCount(2);
     expect((await readDB(page)).sales.map((s) => s.customer)).toEqual(['প্রথম', 'অপেক্ষায়']);
@@ -117,7 +117,7 @@ test.describe('two windows', () => {
     await other.locator('#pen').fill('Yellow Dal');
     await page.locator('#main .delp[data-id="B"]').click();
     await expect(other.locator('#main .editp[data-id="B"]')).toHaveCount(0); // the table behind followed
-    await other.locator('#productForm button[type=submit]').click();
+    await saveButton(other).click();
     await expect.poll(() => messages.messages).toEqual(['Not saved: this product was deleted in another window.']);
     await expect(other.locator('#modalRoot')).toBeEmpty();
     expect((await readDB(page)).products.map((p) => p.id)).toEqual(['A']);

@@ -2,7 +2,7 @@
 // long text in cells, the report's cost estimate, the money format, the search.
 const { test, expect } = require('@playwright/test');
 const {
-  openApp, readDB, fixClock, product, goTo, tableRows, statCards, answerDialogs, addRecord,
+  openApp, readDB, fixClock, product, goTo, tableRows, statCards, answerDialogs, addRecord, saveButton,
 } = require('./helpers');
 
 const DAY = '2026-06-01';
@@ -119,19 +119,19 @@ test.describe('a change draws what it touched, exactly as a full draw shows it',
           await page.locator(`#main .editp[data-id="${id}"]`).click();
         } else {
           await goTo(page, 'products');
-          await page.locator('#addProduct').click();
+          await page.getByRole('button', { name: 'পণ্য যোগ করুন' }).click();
         }
         for (const [input, text] of Object.entries(fields)) await page.locator(`#${input}`).fill(text);
         if (!id) {
           // The add button lives on the products page; the new row is checked there and here.
-          await page.locator('#productForm button[type=submit]').click();
+          await saveButton(page).click();
           await expect(page.locator('#modalRoot')).toBeEmpty();
           await goTo(page, key);
           await expect(page.locator('#main tbody tr')).toHaveCount(key === 'expiry' ? 3 : 4);
           return;
         }
         await markRows(page);
-        await page.locator('#productForm button[type=submit]').click();
+        await saveButton(page).click();
         await expect(page.locator('#modalRoot')).toBeEmpty();
         const drawn = await snapshot(page);
         await drawAfresh(page);
@@ -158,10 +158,10 @@ test.describe('a change draws what it touched, exactly as a full draw shows it',
     await openApp(page, { db: shop() });
     await goTo(page, 'products');
     await markRows(page);
-    await page.locator('#addProduct').click();
+    await page.getByRole('button', { name: 'পণ্য যোগ করুন' }).click();
     await page.locator('#pbn').fill('চিনি');
     await page.locator('#pen').fill('Sugar');
-    await page.locator('#productForm button[type=submit]').click();
+    await saveButton(page).click();
     await expect(page.locator('#main tbody tr')).toHaveCount(4);
     expect(await rowsKept(page)).toBe(true);
     const drawn = await snapshot(page);
@@ -176,7 +176,7 @@ test.describe('a change draws what it touched, exactly as a full draw shows it',
     await markRows(page);
     await page.locator('#main .editp[data-id="B"]').click();
     await page.locator('#pexp').fill('2026-06-10');
-    await page.locator('#productForm button[type=submit]').click();
+    await saveButton(page).click();
     await expect(page.locator('#nav .badge')).toHaveText('3');
     expect(await rowsKept(page)).toBe(true);
   });
@@ -290,7 +290,7 @@ test.describe('search in both spellings of Bengali letters', () => {
     }
     expect((await readDB(page)).products).toEqual(catalogue); // searching writes nothing
     await page.locator('#main .editp[data-id="d"]').click();
-    await page.locator('#productForm button[type=submit]').click();
+    await saveButton(page).click();
     expect((await readDB(page)).products[3].nameBn).toBe(decomposed.replace('তেল', 'বীজ'));
   });
 });
@@ -358,13 +358,13 @@ test.describe('rows in groups', () => {
     ['expiry', 'an edit that takes a product out of the window', async (page) => {
       await page.locator('#main .editp[data-id="P5"]').click();
       await page.locator('#pexp').fill('2031-01-01');
-      await page.locator('#productForm button[type=submit]').click();
+      await saveButton(page).click();
     }, [full(50), full(50), full(14)]],
     ['products', 'a new product', async (page) => {
-      await page.locator('#addProduct').click();
+      await page.getByRole('button', { name: 'পণ্য যোগ করুন' }).click();
       await page.locator('#pbn').fill('চিনি');
       await page.locator('#pen').fill('Sugar');
-      await page.locator('#productForm button[type=submit]').click();
+      await saveButton(page).click();
     }, [full(50), full(50), full(50), full(50), full(31)]],
   ];
   for (const [key, what, change, after] of catalogueChanges) {
@@ -461,7 +461,7 @@ test.describe('a record page left and chosen again gets its drawn table back', (
     await markRows(page);
     await addRecord(page, { customer: 'প্রথম', product: 'চা', qty: 1, total: 5, paid: 5 });
     await expect(page.locator('#modalRoot')).toBeEmpty();
-    await page.locator('#recordSearch').fill('প্রথম'); // left with a search in force
+    await page.getByRole('searchbox', { name: 'Search this list' }).fill('প্রথম'); // left with a search in force
     await goTo(page, 'settings');
     await page.locator('#setShop').fill('নতুন দোকান');
     await page.locator('#saveSettings').click();
@@ -470,7 +470,7 @@ test.describe('a record page left and chosen again gets its drawn table back', (
     await expect(page.locator('#modalRoot')).toBeEmpty();
     await goTo(page, 'sales');
     expect(await rowsKept(page)).toBe(true);
-    await expect(page.locator('#recordSearch')).toHaveValue('');
+    await expect(page.getByRole('searchbox', { name: 'Search this list' })).toHaveValue('');
     await expect(page.locator('#main .printline b')).toHaveText('নতুন দোকান');
     await addRecord(page, { customer: 'দ্বিতীয়', product: 'চা', qty: 1, total: 5, paid: 5 });
     await expect(page.locator('#modalRoot')).toBeEmpty();
@@ -502,7 +502,7 @@ test.describe('a record page left and chosen again gets its drawn table back', (
   });
 
   const drops = [
-    ['a language change', async (page) => page.locator('[data-lang="bn"]').click()],
+    ['a language change', async (page) => page.getByRole('button', { name: 'বাংলা' }).click()],
     ['a restore', async (page) => {
       await goTo(page, 'backup');
       await page.locator('#restoreFile').setInputFiles({

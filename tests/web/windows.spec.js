@@ -3,7 +3,7 @@
 // a record large enough to make that gap wide, and check that no window's save is lost, undone or
 // applied twice.
 const { test, expect } = require('@playwright/test');
-const { openApp, readDB, goTo, answerDialogs, product } = require('./helpers');
+const { openApp, readDB, goTo, answerDialogs, product, addRecord, fillRecord, saveButton } = require('./helpers');
 const { heavyShop } = require('../../bench/heavy-shop');
 
 // About 850,000 characters stored: the size at which the loss was first seen. Most of it is
@@ -35,12 +35,10 @@ async function windows(context, page, count, { db = BIG, key = 'sales' } = {}) {
 
 /** Opens the sale form and types a sale for `customer`, without saving it. */
 async function typeSale(page, customer) {
-  await page.locator('#main [data-addsimple]').click();
-  const values = { customer, product: 'চা', qty: 1, total: 10, paid: 10 };
-  for (const [k, v] of Object.entries(values)) await page.locator(`#f_${k}`).fill(String(v));
+  await fillRecord(page, { customer, product: 'চা', qty: 1, total: 10, paid: 10 });
 }
 
-const save = (page) => page.locator('#simpleForm button.primary').click();
+const save = (page) => saveButton(page).click();
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** The stored sales whose customer is one of `names`, as customer texts in stored order. */
@@ -109,7 +107,7 @@ test.describe('saves from two windows at the same moment', () => {
   test('a second click on Save while the save runs stores the sale once', async ({ context, page }) => {
     const [a] = await windows(context, page, 1);
     await typeSale(a, 'twice');
-    const button = a.locator('#simpleForm button.primary');
+    const button = saveButton(a);
     await a.evaluate(() => {
       const b = document.querySelector('#simpleForm button.primary');
       b.click();
@@ -148,7 +146,7 @@ const KINDS = {
   'product save': {
     page: 'products',
     prepare: (p) => editProduct(p, 'A', { pnote: 'racing note' }),
-    go: (p) => p.locator('#productForm button[type=submit]').click(),
+    go: (p) => saveButton(p).click(),
     stored: (db) => db.products.find((x) => x.id === 'A').note === 'racing note',
   },
   'product delete': {
@@ -214,10 +212,10 @@ test.describe('an editor or a field left open in the other window', () => {
     const [a, b] = await windows(context, page, 2, { db: small(), key: 'products' });
     await editProduct(b, 'A', {}); // B opens the onion at 70
     await editProduct(a, 'A', { psell: '80' });
-    await a.locator('#productForm button[type=submit]').click();
+    await saveButton(a).click();
     await expect(a.locator('#modalRoot')).toBeEmpty();
     await b.locator('#pnote').fill('fresh stock');
-    await b.locator('#productForm button[type=submit]').click();
+    await saveButton(b).click();
     await expect(b.locator('#modalRoot')).toBeEmpty();
     const onion = (await readDB(a)).products.find((p) => p.id === 'A');
     expect(onion.sell).toBe(80);
@@ -229,9 +227,9 @@ test.describe('an editor or a field left open in the other window', () => {
     const [a, b] = await windows(context, page, 2, { db: small(), key: 'products' });
     await editProduct(b, 'A', { psell: '75' });
     await editProduct(a, 'A', { psell: '80', pnote: 'from A' });
-    await a.locator('#productForm button[type=submit]').click();
+    await saveButton(a).click();
     await expect(a.locator('#modalRoot')).toBeEmpty();
-    await b.locator('#productForm button[type=submit]').click();
+    await saveButton(b).click();
     // Still open, nothing saved over A's price; both values shown.
     const choice = b.getByRole('alert');
     await expect(choice).toContainText('another window changed');
@@ -239,10 +237,10 @@ test.describe('an editor or a field left open in the other window', () => {
     await expect(choice.getByRole('group', { name: 'Price' })).toContainText('75');
     expect((await readDB(a)).products.find((p) => p.id === 'A').sell).toBe(80);
     // Save without choosing: the form asks for the choice first.
-    await b.locator('#productForm button[type=submit]').click();
+    await saveButton(b).click();
     expect((await readDB(a)).products.find((p) => p.id === 'A').sell).toBe(80);
     await choice.getByRole('radio', { name: /Your value/ }).check();
-    await b.locator('#productForm button[type=submit]').click();
+    await saveButton(b).click();
     await expect(b.locator('#modalRoot')).toBeEmpty();
     const onion = (await readDB(a)).products.find((p) => p.id === 'A');
     expect(onion.sell).toBe(75);
@@ -253,11 +251,11 @@ test.describe('an editor or a field left open in the other window', () => {
     const [a, b] = await windows(context, page, 2, { db: small(), key: 'products' });
     await editProduct(b, 'A', { psell: '75', pcode: 'B-CODE' });
     await editProduct(a, 'A', { psell: '80' });
-    await a.locator('#productForm button[type=submit]').click();
+    await saveButton(a).click();
     await expect(a.locator('#modalRoot')).toBeEmpty();
-    await b.locator('#productForm button[type=submit]').click();
+    await saveButton(b).click();
     await b.getByRole('radio', { name: /other window/ }).check();
-    await b.locator('#productForm button[type=submit]').click();
+    await saveButton(b).click();
     await expect(b.locator('#modalRoot')).toBeEmpty();
     const onion = (await readDB(a)).products.find((p) => p.id === 'A');
     expect([onion.sell, onion.code]).toEqual([80, 'B-CODE']);
@@ -268,9 +266,7 @@ test.describe('an editor or a field left open in the other window', () => {
     await b.locator('#setShop').fill('নতুন দোকান');
     await b.locator('#setAddress').fill('ঠিকানা ১');
     await goTo(a, 'expenses');
-    await a.locator('#main [data-addsimple]').click();
-    for (const [k, v] of [['category', 'ভাড়া'], ['note', 'ন'], ['amount', '50']]) await a.locator(`#f_${k}`).fill(v);
-    await a.locator('#simpleForm button.primary').click();
+    await addRecord(a, { category: 'ভাড়া', note: 'ন', amount: 50 });
     await expect.poll(async () => (await readDB(b)).expenses.length).toBe(1);
     await b.getByRole('button', { name: /বাংলা/ }).click();
     await expect(b.locator('#setShop')).toHaveValue('নতুন দোকান');
@@ -308,20 +304,12 @@ test.describe('the stored text', () => {
       return text === JSON.stringify(JSON.parse(text));
     });
     const steps = [
-      ['sales', async () => {
-        await page.locator('#main [data-addsimple]').click();
-        for (const [k, v] of [['customer', 'ক'], ['product', 'চা'], ['qty', '1'], ['total', '10'], ['paid', '5']]) await page.locator(`#f_${k}`).fill(v);
-        await page.locator('#simpleForm button.primary').click();
-      }],
-      ['expenses', async () => {
-        await page.locator('#main [data-addsimple]').click();
-        for (const [k, v] of [['category', 'ভাড়া'], ['note', 'ন'], ['amount', '50']]) await page.locator(`#f_${k}`).fill(v);
-        await page.locator('#simpleForm button.primary').click();
-      }],
+      ['sales', () => addRecord(page, { customer: 'ক', product: 'চা', qty: 1, total: 10, paid: 5 })],
+      ['expenses', () => addRecord(page, { category: 'ভাড়া', note: 'ন', amount: 50 })],
       ['stock', async () => {
         await page.locator('#main .editp').nth(500).click();
         await page.locator('#pnote').fill('edited in place');
-        await page.locator('#productForm button[type=submit]').click();
+        await saveButton(page).click();
       }],
       ['stock', () => page.locator('#main .delp').nth(300).click()],
       ['settings', async () => {
