@@ -23,17 +23,19 @@
 //   Settings, language and theme
 //   Start-up
 //
-// KEPT ON PURPOSE. These look like slips but are the described behaviour, which the tests, stored
-// files and the sample shop rely on; change them only with the description:
-//   - the English heading of the customers' name column reads "Product Name" (label `name`,
-//     shared with the catalogue);
-//   - the expenses table's amount column is headed by the bare key `amount`, which the label
-//     table does not hold;
+// KEPT ON PURPOSE. These look like slips but are the described behaviour; the tests pin each one,
+// and shops know the screens as they are. Change them only with the description:
+//   - the English heading of the customers' and suppliers' name column reads "Product Name": the
+//     column takes the label `name`, shared with the catalogue, as the add form's field does;
+//   - the expenses table's amount column and the add form's amount field read the bare key
+//     `amount`, which the label table does not hold (the label test allows exactly this key);
 //   - the dashboard's card captions carry fixed counts ("৩টি চালান", "৩টি ক্রয়") whatever the
-//     records hold;
+//     records hold: they are captions of the card, not figures;
 //   - the messages in the browser's boxes ("Saved", "Backup restored", "Invalid backup file",
-//     "Delete product?" and the refusals) are in English in both languages;
-//   - the window title names the dashboard whatever page is on show.
+//     "Delete product?" and the refusals) are in English in both languages, word for word, as
+//     the tests and the shopkeepers' habits expect them;
+//   - the window title names the dashboard whatever page is on show: it is the window's name,
+//     set with the language, not the page's.
 (function () {
   'use strict';
 
