@@ -242,7 +242,10 @@ test.describe('restore', () => {
     await goTo(page, 'backup');
     await restore(page, 'notes.txt', 'oops');
     await expect.poll(() => dialogs.messages).toHaveLength(3);
+    // Each choice waits for the one before: a file set on the input while the restore before it
+    // draws the page afresh would land on the input being replaced.
     await restore(page, 'shop.json', file);
+    await expect.poll(() => dialogs.messages).toHaveLength(4);
     await restore(page, 'shop.json', file);
     await expect.poll(() => dialogs.messages).toEqual(
       ['Backup restored', 'Saved', 'Invalid backup file', 'Backup restored', 'Backup restored']);
