@@ -514,6 +514,12 @@ test.describe('look and paper', () => {
       return [cs('rect.paid').fill, cs('rect.due').fill, cs('rect.due').stroke, cs('text').fill];
     });
     expect(fills).toEqual(['rgb(0, 0, 0)', 'rgb(255, 255, 255)', 'rgb(0, 0, 0)', 'rgb(0, 0, 0)']);
+    // The legend's swatches as the bars: paid filled black, due outlined in black.
+    const swatches = await page.locator('#main .swatch').evaluateAll((els) => els.map((el) => {
+      const cs = getComputedStyle(el);
+      return [el.className, cs.borderTopColor, cs.borderTopWidth];
+    }));
+    expect(swatches).toEqual([['swatch paid', 'rgb(0, 0, 0)', '6px'], ['swatch due', 'rgb(0, 0, 0)', '1px']]);
 
     const file = testInfo.outputPath('reports.pdf');
     await page.pdf({ path: file, format: 'A4' });
