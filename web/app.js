@@ -1,17 +1,17 @@
 // The shop's page script. One closed scope that defines nothing globally: plain records as data,
-// one builder per page returning its markup as text, one listener per event kind added once at
-// start-up. The state is a handful of variables (see State); `db`, `lang` and `page` are the
-// ones every builder reads. Every change to the data follows one path (apply): under a lock that
+// one builder per page that takes the record it draws and returns its markup as text, one
+// listener per event kind added once at start-up. Five variables change (see State), each
+// assigned by one section. Every change to the data follows one path (apply): under a lock that
 // all windows share, the change is made to the newest stored record and saved, then one redraw
 // step draws what it touched.
 //
 // Sections, in the order data flows:
 //   Constants and labels   storage keys, limits, messages, the label table T, categories, forms
-//   State                  the record in memory, the language, the page, the open dialog, caches
+//   State                  the record in memory, the language, the page, what else is on screen
 //   The stored record      reading the stored record into a usable one
 //   The stored text        the record written as JSON, piece by piece
 //   The change path        commit (lock, revision, write) and apply (commit, then redraw)
-//   Helpers                escaping, labels, numbers, money, dates
+//   Helpers                escaping, labels and sentences (tr, sentence, fill), numbers, money, dates
 //   Figures                sums and the estimates of the dashboard, reports and backup pages
 //   Page parts             heading, cards, the one table builder and its columns
 //   Pages                  the page table PAGES and one builder per page
@@ -24,18 +24,26 @@
 //   Start-up
 //
 // KEPT ON PURPOSE. These look like slips but are the described behaviour; the tests pin each one,
-// and shops know the screens as they are. Change them only with the description:
+// and shops know the screens as they are. Change them only with the description. Each site says
+// "see KEPT ON PURPOSE".
 //   - the English heading of the customers' and suppliers' name column reads "Product Name": the
 //     column takes the label `name`, shared with the catalogue, as the add form's field does;
 //   - the expenses table's amount column and the add form's amount field read the bare key
 //     `amount`, which the label table does not hold (the label test allows exactly this key);
-//   - the dashboard's card captions carry fixed counts ("৩টি চালান", "৩টি ক্রয়") whatever the
-//     records hold: they are captions of the card, not figures;
+//   - the dashboard's card captions are fixed Bengali texts in both languages, and the first two
+//     carry fixed counts ("৩টি চালান", "৩টি ক্রয়") whatever the records hold: they are captions
+//     of the card, not figures;
+//   - the dashboard's empty alert list reads "No alerts", in English in both languages;
+//   - the product editor's two name fields are labelled "বাংলা নাম" and "English Name" in both
+//     languages, each in the language of the name it takes (so are they in the choice between
+//     two windows' values);
 //   - the messages in the browser's boxes ("Saved", "Backup restored", "Invalid backup file",
 //     "Delete product?" and the refusals) are in English in both languages, word for word, as
 //     the tests and the shopkeepers' habits expect them;
 //   - the window title names the dashboard whatever page is on show: it is the window's name,
-//     set with the language, not the page's.
+//     set with the language, not the page's;
+//   - a stored language code that is neither "bn" nor "en" keeps the Bengali labels (tr) but
+//     takes the English side of the page texts (bx, sentence).
 (function () {
   'use strict';
 
@@ -86,6 +94,7 @@
   // comes into view), at the cost of a slower search (twice the groups to resize).
   const GROUP_ROWS = 50;
 
+  // The messages of the browser's boxes, in English in both languages: see KEPT ON PURPOSE.
   // Shown when local storage refuses to hold the record (usually its quota, filled by pictures).
   const SAVE_FAILED = 'Not saved: the browser storage for this application is full or unavailable. Nothing was changed.';
   // Shown when a change is asked for while a file is on show instead of the shop's own record.
@@ -112,7 +121,7 @@
     menu: ['মেইন মেনু', 'Main Menu'],
     addProduct: ['পণ্য যোগ করুন', 'Add Product'],
     search: ['খুঁজুন...', 'Search...'],
-    name: ['পণ্যের নাম', 'Product Name'],
+    name: ['পণ্যের নাম', 'Product Name'], // also the people's name column: see KEPT ON PURPOSE
     category: ['ক্যাটাগরি', 'Category'],
     price: ['বিক্রয়মূল্য', 'Sale Price'],
     code: ['বারকোড/কোড', 'Barcode / Code'],
@@ -205,7 +214,102 @@
     archiveOld: ['পুরোনো রেকর্ড আর্কাইভ করুন', 'Archive old records'],
     archiveBefore: ['এই তারিখের আগের রেকর্ড', 'Records dated before'],
     archiveToFile: ['ফাইলে আর্কাইভ করুন', 'Archive to a file'],
-    lookAtFile: ['দেখার জন্য একটি ফাইল খুলুন', 'Open a file to look at']
+    lookAtFile: ['দেখার জন্য একটি ফাইল খুলুন', 'Open a file to look at'],
+    // The pages' subtitles (the dashboard's is `welcome`).
+    productsSub: ['ছবিসহ সকল মুদি পণ্য', 'All grocery products with images'],
+    stockSub: ['বর্তমান পণ্য স্টক ও কম স্টক', 'Current inventory and low-stock status'],
+    purchaseSub: ['পণ্য ক্রয় ও সরবরাহকারী বিল', 'Purchases and supplier bills'],
+    salesSub: ['দ্রুত বিক্রয়/POS ও চালান', 'Quick POS sales and invoices'],
+    customersSub: ['গ্রাহক ও বাকি হিসাব', 'Customers and dues'],
+    suppliersSub: ['সরবরাহকারী ও পাওনা', 'Suppliers and payables'],
+    duesSub: ['গ্রাহক বাকি ও সরবরাহকারী পাওনা', 'Customer dues and supplier payable'],
+    expirySub: ['আগামী ১২০ দিনের মধ্যে মেয়াদ শেষ হবে এমন পণ্য', 'Products expiring within the next 120 days'],
+    expensesSub: ['দোকানের অন্যান্য খরচ', 'Other shop expenses'],
+    reportsSub: ['বিক্রি, লাভ ও স্টকের সারাংশ', 'Sales, profit and inventory summary'],
+    backupSub: ['আপনার লোকাল ব্যবসার ডেটার নিরাপত্তা কপি', 'Backup your local business data'],
+    settingsSub: ['দোকানের তথ্য', 'Shop information'],
+    // Sentences with values: each {name} is filled in by `fill`.
+    windowTitle: ['মুদির দোকান — ড্যাশবোর্ড', 'Grocery Shop — Dashboard'],
+    shownOf: ['{m}টির মধ্যে {n}টি', '{n} of {m}'],
+    spanDay: ['{n} দিন', '{n} day'],
+    spanDays: ['{n} দিন', '{n} days'],
+    spanMonth: ['{n} মাস', '{n} month'],
+    spanMonths: ['{n} মাস', '{n} months'],
+    spanYear: ['{n} বছর', '{n} year'],
+    spanYears: ['{n} বছর', '{n} years'],
+    // The dashboard
+    popular: ['জনপ্রিয় পণ্য', 'Popular Products'],
+    never: ['কখনও না', 'never'],
+    lastBackup: ['শেষ ব্যাকআপ: {last}', 'Last backup: {last}'],
+    storageFull: [
+      'ব্রাউজারের স্টোরেজ {share} ভরে গেছে; পুরো ভরে গেলে নতুন বিক্রি আর সেইভ হবে না। এখনই ব্যাকআপ ডাউনলোড করুন। তারপর ব্যাকআপ পাতায় সংরক্ষিত ছবি ছোট করুন আর পুরোনো হিসাব একটি ফাইলে আর্কাইভ করুন; দরকার নেই এমন পণ্যের ছবি পণ্যের এডিটরে সরিয়ে দিন।',
+      'Browser storage is {share} full; once it is full, new sales can no longer be saved. Download a backup now. Then, on the Backup page, shrink stored pictures and archive old records to a file; remove pictures that are not needed in the product editor.'],
+    backupReminder: [
+      'দোকানের সব তথ্য শুধু এই কম্পিউটারে আছে। শেষ ব্যাকআপ: {last}। একটি ব্যাকআপ ডাউনলোড করে নিরাপদ জায়গায় রাখুন।',
+      'The shop\'s records exist only on this computer. Last backup: {last}. Download a backup and keep it somewhere safe.'],
+    // The reports page
+    recordsFrom: [
+      'এই হিসাব {from} থেকে শুরু হওয়া রেকর্ডের; এর আগের রেকর্ড একটি আর্কাইভ ফাইলে সরানো হয়েছে (বাকি থাকা বিক্রি এখানেই আছে)।',
+      'These figures cover the records from {from} on; older records were archived to a file (sales with a due are still here).'],
+    chartNoSales: ['{from} থেকে {to}: কোনো বিক্রি নেই।', '{from} to {to}: no sales.'],
+    chartSummary: [
+      '{from} থেকে {to}: বিক্রি {total}, পরিশোধ {paid}, বাকি {due}। সবচেয়ে বেশি বিক্রি {best} তারিখে, {most}।',
+      '{from} to {to}: sales {total}, paid {paid}, due {due}. Highest day {best}, {most}.'],
+    // The backup page
+    backupNote: ['ব্যাকআপ ফাইল আপনার কম্পিউটারে ডাউনলোড হবে।', 'Backup file downloads to your computer.'],
+    undoNotice: [
+      'রিস্টোরের আগের তথ্য "{file}" ফাইলে ডাউনলোড হয়েছে। ওই ফাইলটি রিস্টোর করলে এই রিস্টোর বাতিল হবে।',
+      'The records this restore replaced were downloaded as "{file}". Restoring that file undoes the restore.'],
+    storageUsed: ['স্টোরেজ ব্যবহার: {used} / {room} অক্ষর ({share})', 'Storage used: {used} of {room} characters ({share})'],
+    storagePictures: ['এর মধ্যে ছবি: {chars} অক্ষর ({share})', 'Pictures: {chars} characters ({share})'],
+    forecastTooFew: ['গত ৩০ দিনের তারিখসহ হিসাব খুব কম, তাই বাকি জায়গা কতদিন চলবে তা এখনও বলা যায় না।',
+      'Too few dated records in the last 30 days to tell how long the room left lasts.'],
+    forecast: ['গত ৩০ দিনের গতিতে (দিনে প্রায় {pace} অক্ষর) বাকি জায়গা আরও প্রায় {span} চলবে।',
+      'At the shop\'s pace over the last 30 days (about {pace} characters a day), the room left lasts about {span}.'],
+    persistGranted: ['এই ব্রাউজার দোকানের তথ্য নিজে থেকে মুছবে না।', 'This browser will not clear the shop\'s data on its own.'],
+    persistDenied: [
+      'ডিস্ক ভরে গেলে ব্রাউজার দোকানের তথ্য নিজে থেকে মুছে ফেলতে পারে। যা সাহায্য করে: ব্রাউজারের মেনু থেকে অ্যাপটি ইনস্টল করুন, প্রতিদিন ব্যবহার করুন, আর নিয়মিত ব্যাকআপ ডাউনলোড করুন।',
+      'When the disk runs low, the browser may clear the shop\'s data on its own. What helps: install the application from the browser\'s menu, keep using it daily, and download backups.'],
+    persistUnknown: ['ব্রাউজার দোকানের তথ্য নিজে থেকে মুছবে কি না, তা জানা নেই (অজানা)। নিয়মিত ব্যাকআপ ডাউনলোড করুন।',
+      'Whether the browser may clear the shop\'s data on its own is unknown. Download backups regularly.'],
+    shrinkCounting: ['ছবি ছোট করলে কতটা জায়গা খালি হবে, তা গোনা হচ্ছে…', 'Counting the room that shrinking the stored pictures frees…'],
+    shrinkOffer: [
+      '{n}টি সংরক্ষিত ছবি {budget} অক্ষরের বেশি জায়গা নিচ্ছে। ছোট করলে {chars} অক্ষর ({share}) জায়গা খালি হবে।',
+      '{n} stored pictures take more than {budget} characters each. Shrinking them frees {chars} characters ({share}).'],
+    shrinkNone: ['বড় ছবিগুলো আর ছোট করা যায় না (ফাইলগুলো ছবি হিসেবে খোলে না)।',
+      'The large stored pictures cannot be made smaller: they do not open as pictures.'],
+    shrunk: ['{n}টি ছবি ছোট করা হয়েছে; {chars} অক্ষর জায়গা খালি হয়েছে।', '{n} pictures made smaller; {chars} characters freed.'],
+    undoRefused: [
+      'ব্যাকআপ রিস্টোর হয়নি: বর্তমান তথ্যের নিরাপত্তা কপি ডাউনলোড করা গেল না, তাই রিস্টোর ফেরানো যেত না। কিছুই বদলায়নি।',
+      'Backup not restored: the current records could not be downloaded first, so the restore could not be undone. Nothing was changed.'],
+    workbookFailed: ['ওয়ার্কবুক তৈরি করা গেল না। আবার চেষ্টা করুন, অথবা CSV ফাইলগুলো ব্যবহার করুন।',
+      'The workbook could not be made. Try again, or use the CSV files.'],
+    // The view of a file
+    viewBar: ['এটি “{name}” ফাইলের ({date}) দর্শন; দোকানের হিসাব নয়। এখানে কিছুই সেইভ হয় না।',
+      'This is a view of the file “{name}”, from {date}; not the shop\'s own record. Nothing is saved.'],
+    closeView: ['দর্শন বন্ধ করুন', 'Close the view'],
+    viewLocked: [
+      'ফাইলের দর্শন চলাকালে যোগ, এডিট, মুছা, রিস্টোর, আর্কাইভ, সেটিংস ও ছবি ছোট করা বন্ধ থাকে; আগে দর্শন বন্ধ করুন।',
+      'While a file is on show, adding, editing, deleting, restoring, archiving, settings and shrinking pictures are off: close the view first.'],
+    // Archiving
+    archiveExplained: [
+      'প্রথমে পুরো হিসাবের একটি ব্যাকআপ ফাইল লেখা হবে; ফাইলটি ঠিকঠাক পড়া গেলে তবেই এই রেকর্ডগুলো দোকান থেকে সরানো হবে। বাকি থাকা বিক্রি, পণ্য, গ্রাহক, সরবরাহকারী আর সেটিংস থেকে যাবে।',
+      'A backup file of the whole record is written first; only once it reads back as written are these records taken out of the shop. Sales with a due, products, customers, suppliers and settings stay.'],
+    archiveChoose: ['একটি তারিখ বেছে নিন: তার আগের রেকর্ড আর্কাইভে যাবে।', 'Choose a date: the records dated before it move to the archive.'],
+    archiveCount: [
+      '{cut}-এর আগের {sales}টি বিক্রি, {purchases}টি ক্রয় ও {expenses}টি খরচ আর্কাইভে যাবে; {chars} অক্ষর ({share}) জায়গা খালি হবে।',
+      '{sales} sales, {purchases} purchases and {expenses} expenses dated before {cut} move to the archive, freeing {chars} characters ({share}).'],
+    archived: [
+      'আর্কাইভ হয়েছে: {sales}টি বিক্রি, {purchases}টি ক্রয় ও {expenses}টি খরচ {file} ফাইলে; {chars} অক্ষর জায়গা খালি হয়েছে।',
+      'Archived: {sales} sales, {purchases} purchases and {expenses} expenses to {file}; {chars} characters freed.'],
+    notArchived: ['আর্কাইভ হয়নি: {why} কিছুই সরানো হয়নি।', 'Not archived: {why} Nothing was removed.'],
+    archiveNoPicker: ['এই ব্রাউজার পছন্দের জায়গায় ফাইল লিখতে পারে না।', 'this browser cannot write a file to a place you choose.'],
+    archiveNothing: ['{cut}-এর আগে সরানোর মতো কোনো রেকর্ড নেই।', 'no records dated before {cut} can move out.'],
+    archiveNoFile: ['কোনো ফাইল বেছে নেওয়া হয়নি।', 'no file was chosen.'],
+    archivePickFailed: ['ফাইল বেছে নেওয়া গেল না।', 'no file could be chosen.'],
+    archiveWriteFailed: ['আর্কাইভ ফাইল লেখা গেল না (জায়গা বা অনুমতি নেই?)।', 'the archive file could not be written (no room or no permission?).'],
+    archiveCheckFailed: ['আর্কাইভ ফাইল পড়ে দেখা গেল তা লেখার সঙ্গে মেলে না।', 'the archive file does not read back as it was written.']
+
   };
 
   // Category key -> [Bengali label, English label], in the order of every category list.
@@ -226,7 +330,7 @@
     purchases: [['supplier', 'text'], ['product', 'text'], ['qty', 'number'], ['total', 'number']],
     customers: [['name', 'text'], ['phone', 'text'], ['area', 'text'], ['due', 'number']],
     suppliers: [['name', 'text'], ['phone', 'text'], ['due', 'number']],
-    expenses: [['category', 'text'], ['note', 'text'], ['amount', 'number']]
+    expenses: [['category', 'text'], ['note', 'text'], ['amount', 'number']] // `amount` shows as the key: see KEPT ON PURPOSE
   };
 
   // A new installation's data, dated by the day this page started.
@@ -278,76 +382,54 @@
   })();
 
   // ---- State -------------------------------------------------------------------------------
+  //
+  // What changes while the page runs, each with the one section that assigns it:
+  //   db      the shop's record in memory: the stored record (load) and the change path (write)
+  //   lang    the interface language: the redraw step, for a language effect
+  //   page    the key of the page on show: the redraw step, for a navigation effect
+  //   dbText  the text this page last read from or wrote under DBKEY (a stored text that differs
+  //           from it was written by another window): the stored record and the change path
+  //   screen  what is on show besides the page: the dialogs, the reports page (closingDay), the
+  //           view of a file, the backup page (persistence, undoFile); each field says who sets it
+  //
+  // Everything else that lasts is derived, and kept by what it is derived from: memoised on the
+  // identity of the record, list or table it was made from (a WeakMap beside its maker), so that it
+  // cannot outlive it; every change puts a new record with new lists in place.
 
   let db;
   let lang;
   let page;
-
-  // The text this page last read from or wrote under DBKEY. A stored text that differs from it
-  // was written by another window of the application.
   let dbText = null;
 
-  // The open dialog's state, null while none is open: the add form's list (`type`); the product
-  // editor's record, pending picture and the choices it asked for; `saving` while its save runs.
-  let dialog = null;
+  const screen = {
+    // The open dialog's state, null while none is open: the add form's list (`type`); the product
+    // editor's record, pending picture and the choices it asked for; `saving` while its save runs.
+    // Set by the dialogs (modal, closeModal) and changed only in its own fields after that.
+    dialog: null,
+    // The control that had focus when the dialog opened; focus goes back to it when it closes.
+    opener: null,
+    // The day the reports page's closing shows (YYYY-MM-DD), or null for today (today() at each
+    // draw, so a page left open over midnight moves on to the new day). A day chosen in its date
+    // field holds across every redraw of the page (a save, another window's write, a change of
+    // language) until the reports page is opened again from the navigation, which starts at today.
+    // Set by chooseClosingDay and the redraw step.
+    closingDay: null,
+    // The backup or archive file on show instead of the shop's own record, or null:
+    // { name, date, record }. Pages draw its record; nothing is saved. Set by showView, closeView.
+    view: null,
+    // Whether the browser has promised to keep the origin's data: 'granted', 'denied', or
+    // 'unknown' where the browser cannot tell. Set by askToKeep.
+    persistence: 'unknown',
+    // The name of the file that holds the records the last restore in this page replaced
+    // (downloaded just before it), for the backup page to name; null before any restore. Set by
+    // applyBackup.
+    undoFile: null
+  };
 
-  // The control that had focus when the dialog opened; focus goes back to it when it closes.
-  let opener = null;
-
-  // The catalogue as the search sees it, made on the first keystroke after the products page
-  // was drawn and dropped by every later draw: each product's lowered search text, and its row.
-  let catalogue = null;
-
-  // The drawn tables of the record pages that were left for another page, by page key, each a list
-  // of table frames (.tablewrap): put back when the page is chosen again, and patched meanwhile by
-  // the redraw step like the page on show. Dropped by a full draw of everything (a restore,
-  // another window's write) and a language change.
-  let kept = {};
-
-  // Table frames that the next draw puts in place of the tables it would build (render).
-  let reusing = null;
-
-  // The rows of drawn tables, for the searches: table -> its rows in drawn order, each row's search
-  // text, and how many are shown. Made when a search first needs them; kept up to date by the
-  // partial redraws.
-  const rowIndexes = new WeakMap();
-
-  // Whether the browser has promised to keep the origin's data: 'granted', 'denied', or 'unknown'
-  // where the browser cannot tell.
-  let persistence = 'unknown';
-
-  // The day the reports page's closing shows (YYYY-MM-DD), or null for today (today() at each
-  // draw, so a page left open over midnight moves on to the new day). A day chosen in its date
-  // field holds across every redraw of the page (a save, another window's write, a change of
-  // language) until the reports page is opened again from the navigation, which starts at today.
-  let closingDay = null;
-
-  // The reports' one pass over the records (reportBook): made by each draw of the reports page,
-  // dropped by every later draw, and read meanwhile by a change of the closing day. It is kept
-  // with the record it was made from; a book whose record is no longer `db` is made again.
-  let book = null;
-
-  // The tree of the catalogue's names that the cost estimate looks sale texts up in, with the
-  // names it was made from (productMatcher).
-  let nameTree = null;
-
-  // The best sellers' group key of each product text met so far (sellerKey): a text always gives
-  // the same key, and normalising thousands of texts on every draw of the reports page is slow.
-  const sellerKeys = new Map();
-
-  // The name of the file that holds the records the last restore in this page replaced (downloaded
-  // just before it), for the backup page to name; null before any restore.
-  let undoFile = null;
-
-  // Stored pictures over the budget, each re-encoded by the picture rule: stored text -> the
-  // smaller text, or null where it does not decode or comes out no smaller; and the count in
-  // progress, if any.
-  const shrunk = new Map();
-  let counting = null;
-
-  // The backup or archive file on show instead of the shop's own record, or null:
-  // { name, date } of the file. While it is set, `db` holds the file's record and nothing is saved.
-  let viewing = null;
+  // The record the pages draw: the file on view, or else the shop's own.
+  function shownRecord() {
+    return screen.view ? screen.view.record : db;
+  }
 
   // ---- The stored record -------------------------------------------------------------------
 
@@ -400,12 +482,11 @@
     }
   }
 
-  // Writes nothing; remembers what it read, so that a later change can tell whether another
-  // window has written since.
+  // Reads the stored record into `db`. Writes nothing; remembers what it read, so that a later
+  // change can tell whether another window has written since.
   function load() {
     dbText = readStored();
-    pieces = null;
-    return recordFrom(dbText);
+    db = recordFrom(dbText);
   }
 
   // ---- The stored text, written piece by piece ---------------------------------------------
@@ -418,10 +499,10 @@
   // (settings, unknown members) is small and written afresh.
   const PIECE = 256;
 
-  // { list name -> { records: [...], texts: [...] } } for the record in `db`; null when unknown.
-  let pieces = null;
+  // The pieces of each record's text: record -> { list name -> { records: [...], texts: [...] } }.
+  const piecesOf = new WeakMap();
 
-  function listText(name, list, cache, edited) {
+  function listText(list, cache, edited) {
     const texts = [];
     const records = [];
     for (let start = 0, n = 0; start < list.length; start += PIECE, n++) {
@@ -441,35 +522,36 @@
     return { text: '[' + texts.join(',') + ']', piece: { records: records, texts: texts } };
   }
 
-  // The JSON text of `record`; `edited` names a record changed in place ({ list, index }), whose
-  // piece is made afresh. Keeps the pieces for the next save.
-  function storedText(record, edited) {
-    const next = {};
+  // The JSON text of `record`, reusing the pieces of the record `base` it was made from (null:
+  // every piece afresh); `edited` names a record changed in place ({ list, index }), whose piece is
+  // made afresh. The pieces are kept with `record`, for the next save made from it.
+  function storedText(record, base, edited) {
+    const cache = base ? piecesOf.get(base) : undefined;
+    const made = {};
     const parts = Object.keys(record).map(function (k) {
       const v = record[k];
       if (v === undefined || typeof v === 'function') return null;
       let text;
       if (LISTS.indexOf(k) >= 0 && Array.isArray(v)) {
-        const made = listText(k, v, pieces && has(pieces, k) ? pieces[k] : null,
-          edited && edited.list === k ? edited.index : -1);
-        next[k] = made.piece;
-        text = made.text;
+        const list = listText(v, cache && has(cache, k) ? cache[k] : null, edited && edited.list === k ? edited.index : -1);
+        made[k] = list.piece;
+        text = list.text;
       } else {
         text = JSON.stringify(v);
         if (text === undefined) return null;
       }
       return JSON.stringify(k) + ':' + text;
     }).filter(function (p) { return p !== null; });
-    pieces = next;
+    piecesOf.set(record, made);
     return '{' + parts.join(',') + '}';
   }
 
-  // Makes the pieces of the record on show while the page is idle, so that the first save after a
+  // Makes the pieces of the shop's record while the page is idle, so that the first save after a
   // start or another window's write is as quick as the rest.
   function preparePieces() {
     const idle = window.requestIdleCallback || function (f) { return setTimeout(f, 200); };
     idle(function () {
-      if (pieces === null) storedText(db, null);
+      if (!piecesOf.has(db)) storedText(db, null, null);
     });
   }
 
@@ -492,28 +574,26 @@
   const LOCK = 'vantri_grocery_db';
   const REVKEY = 'vantri_grocery_revision';
   const SYNC_WAIT = 10000;
-  const NOT_IN_STEP = 'Not saved: a change made in another window has not reached this window yet. Nothing was changed; please try again.';
+  // In English in both languages: see KEPT ON PURPOSE.
+  const NOT_IN_STEP = 'Not saved: a change made in another window has not reached this window yet. ' +
+    'Nothing was changed; please try again.';
 
-  let revisionStore = null;
-
-  // The IndexedDB database that holds the revision, opened once; null where there is none.
-  function openRevisions() {
-    if (!revisionStore) {
-      revisionStore = new Promise(function (resolve) {
-        let request;
-        try {
-          request = indexedDB.open('vantri_grocery', 1);
-        } catch (e) {
-          resolve(null);
-          return;
-        }
-        request.onupgradeneeded = function () { request.result.createObjectStore('meta'); };
-        request.onsuccess = function () { resolve(request.result); };
-        request.onerror = request.onblocked = function () { resolve(null); };
-      });
-    }
-    return revisionStore;
-  }
+  // The IndexedDB database that holds the revision, opened once (the first change asks for it);
+  // null where there is none.
+  const openRevisions = once(function () {
+    return new Promise(function (resolve) {
+      let request;
+      try {
+        request = indexedDB.open('vantri_grocery', 1);
+      } catch (e) {
+        resolve(null);
+        return;
+      }
+      request.onupgradeneeded = function () { request.result.createObjectStore('meta'); };
+      request.onsuccess = function () { resolve(request.result); };
+      request.onerror = request.onblocked = function () { resolve(null); };
+    });
+  });
 
   // The revision in IndexedDB (0 when none was written); null when it cannot be read.
   function sharedRevision(store) {
@@ -601,57 +681,55 @@
   // If the change throws, nothing is written and the promise is rejected with that exception.
   // On success `db` is the record written, and the effect carries the record as it was (`before`);
   // it asks for everything to be drawn when another window had written in between.
-  function commit(change) {
-    if (viewing) {
+  async function commit(change) {
+    if (screen.view) {
       alert(VIEW_ONLY);
-      return Promise.resolve(null);
+      return null;
     }
-    return openRevisions().then(function (store) {
-      return underLock(function () {
-        return (store ? sharedRevision(store) : Promise.resolve(null)).then(function (shared) {
-          if (shared === null) return write(change, null, null, null);
-          return reachRevision(shared).then(function (inStep) {
-            // A local storage without the count was emptied since (it is written with the first
-            // save): there is nothing to wait for.
-            // Past the time limit the count is set back to this window's, so that a writer that
-            // died between counting and writing cannot hold every later save up.
-            if (!inStep && readPref(REVKEY) !== null) {
-              return writeSharedRevision(store, localRevision()).then(function () { return { refused: NOT_IN_STEP }; });
-            }
-            // The count goes to IndexedDB before the record goes to local storage: behind a large
-            // write to local storage, the browser takes most of a second to answer IndexedDB.
-            const revision = Math.max(shared, localRevision()) + 1;
-            return writeSharedRevision(store, revision).then(function () {
-              let done;
-              try {
-                done = write(change, store, shared, revision);
-              } catch (e) {
-                writeSharedRevision(store, shared);
-                throw e;
-              }
-              if (done.refused || done.none) writeSharedRevision(store, shared);
-              return done;
-            });
-          });
-        });
-      });
-    }).then(function (done) {
-      // Messages wait until the lock is released, so that no other window waits on this one.
-      if (done.refused) {
-        alert(done.refused);
-        return null;
-      }
-      return done;
-    });
+    const store = await openRevisions();
+    const done = await underLock(function () { return writeInStep(change, store); });
+    // Messages wait until the lock is released, so that no other window waits on this one.
+    if (done.refused) {
+      alert(done.refused);
+      return null;
+    }
+    return done;
   }
 
-  // Reads, changes and writes the record in one synchronous step, then counts the revision.
-  // `revision` is the count already written to IndexedDB for this write (null without it).
-  function write(change, store, shared, revision) {
+  // Under the lock: waits for the newest revision to reach this window, counts the next one and
+  // writes. Every way out but a written change sets the count in IndexedDB back to what it was.
+  async function writeInStep(change, store) {
+    const shared = store ? await sharedRevision(store) : null;
+    if (shared === null) return write(change, null);
+    // A local storage without the count was emptied since (it is written with the first save):
+    // there is nothing to wait for. Past the time limit the count is set back to this window's,
+    // so that a writer that died between counting and writing cannot hold every later save up.
+    if (!(await reachRevision(shared)) && readPref(REVKEY) !== null) {
+      await writeSharedRevision(store, localRevision());
+      return { refused: NOT_IN_STEP };
+    }
+    // The count goes to IndexedDB before the record goes to local storage: behind a large write
+    // to local storage, the browser takes most of a second to answer IndexedDB.
+    const revision = Math.max(shared, localRevision()) + 1;
+    await writeSharedRevision(store, revision);
+    let done = null;
+    try {
+      done = write(change, revision);
+      return done;
+    } finally {
+      if (!done || done.refused || done.none || done.uncounted) writeSharedRevision(store, shared);
+    }
+  }
+
+  // Reads, changes and writes the record in one synchronous step, then counts the revision
+  // `revision` (null without IndexedDB) in local storage. A count that storage refuses marks the
+  // effect `uncounted`: other windows then read the record without waiting, as they would
+  // without IndexedDB.
+  function write(change, revision) {
     const stored = readStored();
     const before = db;
     const fresh = stored !== dbText;
-    let next = fresh ? recordFrom(stored) : workingCopy(db);
+    const next = fresh ? recordFrom(stored) : workingCopy(db);
     const effect = change(next);
     if (effect.none) {
       // Nothing to write. A record that another window wrote is taken in all the same.
@@ -662,41 +740,31 @@
       effect.after = db;
       return effect;
     }
-    if (effect.record) next = effect.record;
-    const kept = pieces;
-    // A change that does not say what it touched may have altered any record in place.
+    const record = effect.record || next;
+    // A change that does not say what it touched may have altered any record in place; a record
+    // read afresh has no pieces yet.
     const anywhere = effect.all || effect.record;
-    if (fresh || anywhere) pieces = null;
-    let text;
-    try {
-      text = storedText(next, effect.op === 'replace' ? { list: effect.list, index: effect.index } : null);
-    } catch (e) {
-      pieces = kept;
-      throw e;
-    }
+    const text = storedText(record, fresh || anywhere ? null : before,
+      effect.op === 'replace' ? { list: effect.list, index: effect.index } : null);
     try {
       localStorage.setItem(DBKEY, text);
     } catch (e) {
       // Storage holds what it held; so does memory, read back from it when the change may have
-      // altered a record in place. The caller sets the count back to what it was.
-      pieces = kept;
-      db = fresh || anywhere || effect.op === 'replace' ? load() : before;
-      dbText = stored;
+      // altered a record in place.
+      if (fresh || anywhere || effect.op === 'replace') load();
       return { refused: SAVE_FAILED };
     }
-    db = next;
+    db = record;
     dbText = text;
     if (fresh) effect.all = true;
     effect.before = before;
-    effect.after = next;
+    effect.after = record;
     storePref(CHANGEKEY, new Date().toISOString());
     if (revision === null) return effect;
     try {
       localStorage.setItem(REVKEY, revisionText(revision));
     } catch (e) {
-      // A full storage took even the count: other windows then read the record without waiting,
-      // as they would without IndexedDB.
-      writeSharedRevision(store, shared);
+      effect.uncounted = true;
     }
     return effect;
   }
@@ -710,10 +778,10 @@
     return copy;
   }
 
-  // Takes the record that another window stored: the newest one becomes this page's.
+  // Takes the record that another window stored: the newest one becomes this page's (a file on
+  // view stays on view; the shop's record behind it is the newest).
   function followStored() {
-    if (viewing) return; // followed when the view closes
-    db = load();
+    load();
     preparePieces();
   }
 
@@ -722,15 +790,14 @@
   // Resolves with whether the change was saved.
   // A change that found nothing to do ({ none: true }) counts as done (a dialog closes) and shows
   // its message, but resolves false.
-  function apply(change, saved) {
-    return commit(change).then(function (effect) {
-      if (!effect) return false;
-      // Another window's record may have been taken in since the write: then all is drawn.
-      redraw(db === effect.after ? effect : { all: true, typed: true });
-      if (saved) saved();
-      if (effect.message) alert(effect.message);
-      return !effect.none;
-    });
+  async function apply(change, saved) {
+    const effect = await commit(change);
+    if (!effect) return false;
+    // Another window's record may have been taken in since the write: then all is drawn.
+    redraw(db === effect.after ? effect : { all: true, typed: true });
+    if (saved) saved();
+    if (effect.message) alert(effect.message);
+    return !effect.none;
   }
 
   // Language and theme are preferences, not business data: a refused write keeps the choice for
@@ -755,6 +822,35 @@
     return Object.prototype.hasOwnProperty.call(o, k);
   }
 
+  // `f(text)` for a pure `f`, remembered by text: the same text always gives the same result, so
+  // nothing remembered can go stale. The texts of records long gone are forgotten all at once
+  // when there are too many.
+  function remembered(f) {
+    const made = new Map();
+    return function (text) {
+      let v = made.get(text);
+      if (v === undefined) {
+        if (made.size >= 100000) made.clear();
+        v = f(text);
+        made.set(text, v);
+      }
+      return v;
+    };
+  }
+
+  // `make()`'s result, made on the first call and given to every later one. A promise that fails
+  // is forgotten, so that the next call tries again.
+  function once(make) {
+    let made = null;
+    return function () {
+      if (!made) {
+        made = make();
+        if (made && typeof made.catch === 'function') made.catch(function () { made = null; });
+      }
+      return made;
+    };
+  }
+
   const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
   const ESCAPED = /[&<>"']/g;
   const NEEDS_ESCAPE = /[&<>"']/;
@@ -770,12 +866,31 @@
     return NEEDS_ESCAPE.test(s) ? s.replace(ESCAPED, escapeChar) : s;
   }
 
+  // A label in the interface language; a key the table does not hold is shown as it is.
   function tr(k) {
     return has(T, k) ? T[k][lang === 'en' ? 1 : 0] : k;
   }
 
+  // Of a Bengali and an English text, the one of the interface language. Its rule differs from
+  // tr's for a stored language code that is neither (see KEPT ON PURPOSE).
   function bx(b, e) {
     return lang === 'bn' ? b : e;
+  }
+
+  // A page text of the label table: a sentence, a subtitle, a message; chosen by bx's rule.
+  function sentence(k) {
+    return bx(T[k][0], T[k][1]);
+  }
+
+  // `text` with each {name} in it replaced by `values[name]`.
+  function fill(text, values) {
+    return text.replace(/\{(\w+)\}/g, function (whole, name) { return has(values, name) ? String(values[name]) : whole; });
+  }
+
+  // The label `one` for a count of one and `many` for any other, with the count filled in as {n}
+  // in the interface's digits.
+  function counted(one, many, n) {
+    return fill(sentence(n === 1 ? one : many), { n: countText(n) });
   }
 
   function catName(k) {
@@ -856,8 +971,8 @@
     return Number(p.qty) <= (Number(p.min) || 10);
   }
 
-  function lowProducts() {
-    return db.products.filter(isLow);
+  function lowProducts(r) {
+    return r.products.filter(isLow);
   }
 
   // Whether a product's expiry (midnight UTC of that date) is at or before 120 calendar days from
@@ -871,8 +986,8 @@
     };
   }
 
-  function expiring() {
-    return db.products.filter(expiryTest());
+  function expiring(r) {
+    return r.products.filter(expiryTest());
   }
 
   function todayTotal(rows) {
@@ -880,8 +995,8 @@
     return sumOf(rows.filter(function (r) { return r.date === d; }), 'total');
   }
 
-  function customerDue() {
-    return sumOf(db.customers, 'due');
+  function customerDue(r) {
+    return sumOf(r.customers, 'due');
   }
 
   function saleDue(s) {
@@ -899,19 +1014,23 @@
   // already found are kept while the catalogue's names stay the same, name for name (a sale saved
   // leaves them so); the product, and so its buying price, is taken from the catalogue of the
   // moment.
-  function productMatcher(products) {
-    const names = new Array(products.length * 2);
-    products.forEach(function (p, i) {
-      names[2 * i] = typeof p.nameBn === 'string' ? p.nameBn : '';
-      names[2 * i + 1] = typeof p.nameEn === 'string' ? p.nameEn : '';
-    });
-    if (!nameTree || !sameTexts(nameTree.names, names)) nameTree = { names: names, find: positionFinder(names) };
-    const find = nameTree.find;
-    return function (text) {
-      const at = find(text);
-      return at < 0 ? undefined : products[at];
+  const productMatcher = (function () {
+    // The tree last made, with the names it was made from.
+    let last = null;
+    return function (products) {
+      const names = new Array(products.length * 2);
+      products.forEach(function (p, i) {
+        names[2 * i] = typeof p.nameBn === 'string' ? p.nameBn : '';
+        names[2 * i + 1] = typeof p.nameEn === 'string' ? p.nameEn : '';
+      });
+      if (!last || !sameTexts(last.names, names)) last = { names: names, find: positionFinder(names) };
+      const find = last.find;
+      return function (text) {
+        const at = find(text);
+        return at < 0 ? undefined : products[at];
+      };
     };
-  }
+  })();
 
   function sameTexts(a, b) {
     if (a.length !== b.length) return false;
@@ -961,18 +1080,19 @@
 
   // The report figures over all records, from the book's sums: the four cards of the reports page.
   function reportFigures(b) {
+    const r = b.record;
     const revenue = b.revenue;
     const cost = b.cost;
     const expenses = b.expenses;
     let inventory = 0;
-    db.products.forEach(function (p) { inventory += Number(p.buy) * Number(p.qty); });
+    r.products.forEach(function (p) { inventory += Number(p.buy) * Number(p.qty); });
     return {
       revenue: revenue,
       cost: cost,
       expenses: expenses,
       profit: estimatedProfit(revenue, cost, expenses), // not-a-number stays not-a-number
       inventory: inventory,
-      due: customerDue()
+      due: customerDue(r)
     };
   }
 
@@ -991,15 +1111,12 @@
   // The group key of a sale's product text: lowered and in one Unicode form, as the product
   // search compares texts. Texts that are empty or blank, and values that are no text, name no
   // product and belong to no group.
+  // Normalising thousands of texts on every draw of the reports page is slow, so each text's key
+  // is remembered.
+  const groupKey = remembered(function (text) { return canonical(text.toLowerCase()); });
   function sellerKey(text) {
     if (typeof text !== 'string' || text.trim() === '') return null;
-    let key = sellerKeys.get(text);
-    if (key === undefined) {
-      if (sellerKeys.size >= 100000) sellerKeys.clear(); // texts of records long gone
-      key = canonical(text.toLowerCase());
-      sellerKeys.set(text, key);
-    }
-    return key;
+    return groupKey(text);
   }
 
   // Everything the reports page shows, from one pass over the sales, purchases and expenses:
@@ -1009,8 +1126,8 @@
   //   closing and the thirty days' chart are look-ups;
   // - the sums of every month that occurs (`months`, by the date's first seven characters);
   // - the product-text groups (`sellers`): the first text seen, quantity and total, by sellerKey.
-  function reportBook() {
-    const match = productMatcher(db.products);
+  function reportBook(record) {
+    const match = productMatcher(record.products);
     const days = new Map();
     const months = new Map();
     // Each date's sums, holding its month's sums as `month` (a month is the date's first seven
@@ -1053,7 +1170,7 @@
     let revenue = 0;
     let cost = 0;
     let expenses = 0;
-    const sales = db.sales;
+    const sales = record.sales;
     for (let i = 0; i < sales.length; i++) {
       const s = sales[i];
       const total = Number(s.total);
@@ -1079,7 +1196,7 @@
         t.group.total += total;
       }
     }
-    const purchases = db.purchases;
+    const purchases = record.purchases;
     for (let i = 0; i < purchases.length; i++) {
       const r = purchases[i];
       const total = Number(r.total);
@@ -1087,7 +1204,7 @@
       day.purchases += total;
       day.month.purchases += total;
     }
-    const spent = db.expenses;
+    const spent = record.expenses;
     for (let i = 0; i < spent.length; i++) {
       const r = spent[i];
       const amount = Number(r.amount);
@@ -1096,11 +1213,17 @@
       day.expenses += amount;
       day.month.expenses += amount;
     }
-    return { record: db, revenue: revenue, cost: cost, expenses: expenses, days: days, months: months, sellers: sellers };
+    return { record: record, revenue: revenue, cost: cost, expenses: expenses, days: days, months: months, sellers: sellers };
   }
 
-  function bookOf() {
-    if (!book || book.record !== db) book = reportBook();
+  // The book of each record drawn on the reports page, kept as long as the record is.
+  const books = new WeakMap();
+  function bookOf(record) {
+    let book = books.get(record);
+    if (!book) {
+      book = reportBook(record);
+      books.set(record, book);
+    }
     return book;
   }
 
@@ -1142,7 +1265,7 @@
 
   // How much of the origin's room the application's entries take, and the pictures' share of it
   // (pictures the user chose travel inside the record as data URLs).
-  function storageUse() {
+  function storageUse(r) {
     let used = 0;
     try {
       for (let i = 0; i < localStorage.length; i++) {
@@ -1151,7 +1274,7 @@
       }
     } catch (e) { /* storage unreadable: nothing counted */ }
     let pictures = 0;
-    db.products.forEach(function (p) {
+    r.products.forEach(function (p) {
       if (typeof p.image === 'string' && p.image.indexOf('data:') === 0) pictures += p.image.length;
     });
     return { used: used, pictures: pictures, share: used / QUOTA };
@@ -1160,19 +1283,19 @@
   // How long the room left lasts at the shop's pace: the characters that the dated records (sales,
   // purchases, expenses) of the last 30 days take in the record, per day of trading in those days.
   // null when they are too few for an estimate: fewer than ten records, or under a week of trading.
-  function roomForecast(use) {
+  function roomForecast(r, use) {
     const end = today();
     const from = new Date(Date.parse(end) - (PACE_DAYS - 1) * 86400000).toISOString().slice(0, 10);
     let first = end;
     let chars = 0;
     let count = 0;
-    ['sales', 'purchases', 'expenses'].forEach(function (k) {
-      db[k].forEach(function (r) {
-        const d = r && r.date;
+    DATED.forEach(function (k) {
+      r[k].forEach(function (x) {
+        const d = x && x.date;
         if (typeof d !== 'string' || d > end) return;
         if (d < first) first = d;
         if (d < from) return;
-        chars += JSON.stringify(r).length + 1; // and the comma between records
+        chars += JSON.stringify(x).length + 1; // and the comma between records
         count++;
       });
     });
@@ -1184,13 +1307,9 @@
 
   // A span of days as days, months or years, rounded down.
   function spanText(days) {
-    if (days < 60) return bx(countText(days) + ' দিন', countText(days) + (days === 1 ? ' day' : ' days'));
-    if (days < 730) {
-      const months = Math.floor(days / 30.4);
-      return bx(countText(months) + ' মাস', countText(months) + ' months');
-    }
-    const years = Math.floor(days / 365);
-    return bx(countText(years) + ' বছর', countText(years) + ' years');
+    if (days < 60) return counted('spanDay', 'spanDays', days);
+    if (days < 730) return counted('spanMonth', 'spanMonths', Math.floor(days / 30.4));
+    return counted('spanYear', 'spanYears', Math.floor(days / 365));
   }
 
   // Whether archiving before `cut` moves the record `r` of the dated list `list` out: dated before
@@ -1217,11 +1336,11 @@
 
   // The date the records start from, once older ones were archived: shown only while no record
   // that archiving would have moved out is dated before it (a restored full backup has them).
-  function recordsFrom() {
+  function recordsFrom(record) {
     const from = readPref(ARCHIVEKEY);
     if (!from || !/^\d{4}-\d{2}-\d{2}$/.test(from)) return null;
     const older = DATED.some(function (k) {
-      return db[k].some(function (r) { return archivable(r, k, from); });
+      return record[k].some(function (r) { return archivable(r, k, from); });
     });
     return older ? null : from;
   }
@@ -1243,17 +1362,17 @@
   // ---- Page parts --------------------------------------------------------------------------
 
   // Title and subtitle are texts; `a` is the markup of the heading's actions, which the print
-  // button follows; `note`, markup after the title. The shop line above the title shows only on
-  // paper (styles.css).
-  function pageHead(t, s, a, note) {
-    return '<div class="pagehead"><div>' + printLine() + '<h2>' + esc(t) + '</h2>' + (note || '') + '<p>' + esc(s) + '</p></div>' +
-      '<div class="toolbar">' + (a || '') +
+  // button follows; `note`, markup after the title. The shop line above the title (the shop of
+  // record `r`) shows only on paper (styles.css).
+  function pageHead(r, t, s, a, note) {
+    return '<div class="pagehead"><div>' + printLine(r) + '<h2>' + esc(t) + '</h2>' + (note || '') +
+      '<p>' + esc(s) + '</p></div><div class="toolbar">' + (a || '') +
       '<button class="ghost printbtn" data-print="" data-action="print">' + esc(tr('print')) + '</button></div></div>';
   }
 
   // The shop's name and the day, dated like the records (the UTC date).
-  function printLine() {
-    return '<div class="printline"><b>' + esc(db.settings.shop) + '</b><span>' + esc(today()) + '</span></div>';
+  function printLine(r) {
+    return '<div class="printline"><b>' + esc(r.settings.shop) + '</b><span>' + esc(today()) + '</span></div>';
   }
 
   // The × of a dialog's heading.
@@ -1303,10 +1422,8 @@
   // scrolls when the table outgrows it, so it takes keyboard focus, to be scrolled with the keys.
   // The rows go into body groups (tbody) of GROUP_ROWS, which the browser lays out only near the
   // view, each as high as its --rows rows until then (styles.css): it tracks a few hundred groups
-  // instead of every row. While the draw puts kept table frames back (`reusing`), it builds an
-  // empty frame in their place instead.
+  // instead of every row.
   function tableMarkup(kind, cols, rows) {
-    if (reusing) return '<div class="tablewrap" data-kept=""></div>';
     let head = '';
     for (let i = 0; i < cols.length; i++) head += '<th>' + esc(cols[i].head) + '</th>';
     const sizes = groupSizes(rows.length, kind === 'sales-table');
@@ -1319,6 +1436,12 @@
     }
     return '<div class="tablewrap" tabindex="0"><table class="' + kind + '"><thead><tr>' + head + '</tr></thead>' +
       body.join('') + '</table></div>';
+  }
+
+  // A record page's table, or where its page gets its kept tables back (`kept`, see render), an
+  // empty frame that one of them takes the place of.
+  function listTable(kept, kind, cols, rows) {
+    return kept ? '<div class="tablewrap" data-kept=""></div>' : tableMarkup(kind, cols, rows);
   }
 
   // How many rows each body group of a table of `n` rows holds, in order. Full groups are cut from
@@ -1476,8 +1599,8 @@
     ];
   }
 
-  function salesTable(rows) {
-    return tableMarkup('sales-table', salesColumns(), rows);
+  function salesTable(rows, kept) {
+    return listTable(kept, 'sales-table', salesColumns(), rows);
   }
 
   // Column keys whose numbers are amounts of money in the simple tables.
@@ -1493,23 +1616,24 @@
     });
   }
 
-  function simpleTable(rows, cols) {
-    return tableMarkup('simple-table cols-' + cols.length, simpleColumns(cols), rows);
+  function simpleTable(rows, cols, kept) {
+    return listTable(kept, 'simple-table cols-' + cols.length, simpleColumns(cols), rows);
   }
 
   function addButton(type) {
     return '<button class="primary" data-action="addRecord" data-addsimple="' + esc(type) + '">\uFF0B ' + esc(tr('add')) + '</button>';
   }
 
-  function simpleCrud(type, title, sub, rows, cols) {
-    return pageHead(title, sub, searchBox(rows.length) + addButton(type), searchNote()) +
-      '<div class="panel">' + simpleTable(rows, cols) + '</div>';
+  function simpleCrud(r, type, title, sub, rows, cols, kept) {
+    return pageHead(r, title, sub, searchBox(rows.length) + addButton(type), searchNote()) +
+      '<div class="panel">' + simpleTable(rows, cols, kept) + '</div>';
   }
 
   // The search box of a record page and the count of rows it shows beside it; every draw starts
   // with the box empty and every row shown. The note names the search on paper (searchRecords).
   function searchBox(total) {
-    return '<input class="search recordsearch" id="recordSearch" data-action="searchRecords" type="search" placeholder="' + esc(tr('search')) +
+    return '<input class="search recordsearch" id="recordSearch" data-action="searchRecords" type="search" ' +
+      'placeholder="' + esc(tr('search')) +
       '" aria-label="' + esc(tr('searchRecords')) + '" aria-describedby="searchCount">' +
       '<span class="searchcount" id="searchCount">' + esc(shownText(total, total)) + '</span>';
   }
@@ -1520,7 +1644,7 @@
 
   // "N of M" in the interface's digits.
   function shownText(n, m) {
-    return bx(countText(m) + 'টির মধ্যে ' + countText(n) + 'টি', countText(n) + ' of ' + countText(m));
+    return fill(sentence('shownOf'), { n: countText(n), m: countText(m) });
   }
 
   // ---- Pages -------------------------------------------------------------------------------
@@ -1528,8 +1652,9 @@
   // The pages, in display order. Navigation, drawing and the redraw step all read this table:
   //   key     the page's key, which is also the label key of its name;
   //   glyph   the sign before its name in the navigation;
-  //   sub     the subtitle under its name, [Bengali, English];
-  //   draw    its builder, given its entry, returning its markup;
+  //   sub     the label key of the subtitle under its name;
+  //   draw    its builder: given its entry, the record to draw and whether its tables are kept
+  //           (listTable), it returns its markup;
   //   reads   the members of the record it draws from: a change to any other member leaves the
   //           page as it is (the settings page is left alone: it already shows what was typed);
   //   lists   on a record page, the lists its tables show, in table order: these tables have the
@@ -1537,31 +1662,31 @@
   //   cols    the columns of those tables (the sales table has its own, salesColumns).
   const DUES_COLS = ['name', 'phone', 'due'];
   const PAGES = [
-    { key: 'dashboard', glyph: '\u25A6', sub: T.welcome, draw: dash,
+    { key: 'dashboard', glyph: '\u25A6', sub: 'welcome', draw: dash,
       reads: ['products', 'sales', 'purchases', 'customers', 'suppliers', 'expenses', 'settings'] },
-    { key: 'products', glyph: '\u25EB', sub: ['ছবিসহ সকল মুদি পণ্য', 'All grocery products with images'], draw: products,
+    { key: 'products', glyph: '\u25EB', sub: 'productsSub', draw: products,
       reads: ['products'] },
-    { key: 'stock', glyph: '\u25A4', sub: ['বর্তমান পণ্য স্টক ও কম স্টক', 'Current inventory and low-stock status'], draw: stock,
+    { key: 'stock', glyph: '\u25A4', sub: 'stockSub', draw: stock,
       reads: ['products'] },
-    { key: 'purchase', glyph: '\u21E9', sub: ['পণ্য ক্রয় ও সরবরাহকারী বিল', 'Purchases and supplier bills'], draw: recordPage,
+    { key: 'purchase', glyph: '\u21E9', sub: 'purchaseSub', draw: recordPage,
       reads: ['purchases'], lists: ['purchases'], cols: ['id', 'date', 'supplier', 'product', 'qty', 'total'] },
-    { key: 'sales', glyph: '\u25A3', sub: ['দ্রুত বিক্রয়/POS ও চালান', 'Quick POS sales and invoices'], draw: sales,
+    { key: 'sales', glyph: '\u25A3', sub: 'salesSub', draw: sales,
       reads: ['sales'], lists: ['sales'] },
-    { key: 'customers', glyph: '\u2659', sub: ['গ্রাহক ও বাকি হিসাব', 'Customers and dues'], draw: recordPage,
+    { key: 'customers', glyph: '\u2659', sub: 'customersSub', draw: recordPage,
       reads: ['customers'], lists: ['customers'], cols: ['name', 'phone', 'area', 'due'] },
-    { key: 'suppliers', glyph: '\u265F', sub: ['সরবরাহকারী ও পাওনা', 'Suppliers and payables'], draw: recordPage,
+    { key: 'suppliers', glyph: '\u265F', sub: 'suppliersSub', draw: recordPage,
       reads: ['suppliers'], lists: ['suppliers'], cols: ['name', 'phone', 'due'] },
-    { key: 'dues', glyph: '\u09F3', sub: ['গ্রাহক বাকি ও সরবরাহকারী পাওনা', 'Customer dues and supplier payable'], draw: dues,
+    { key: 'dues', glyph: '\u09F3', sub: 'duesSub', draw: dues,
       reads: ['customers', 'suppliers'], lists: ['customers', 'suppliers'], cols: DUES_COLS },
-    { key: 'expiry', glyph: '\u26A0', sub: ['আগামী ১২০ দিনের মধ্যে মেয়াদ শেষ হবে এমন পণ্য', 'Products expiring within the next 120 days'], draw: expiry,
+    { key: 'expiry', glyph: '\u26A0', sub: 'expirySub', draw: expiry,
       reads: ['products'] },
-    { key: 'expenses', glyph: '\u2212', sub: ['দোকানের অন্যান্য খরচ', 'Other shop expenses'], draw: recordPage,
-      reads: ['expenses'], lists: ['expenses'], cols: ['date', 'category', 'note', 'amount'] },
-    { key: 'reports', glyph: '\u25A5', sub: ['বিক্রি, লাভ ও স্টকের সারাংশ', 'Sales, profit and inventory summary'], draw: reports,
+    { key: 'expenses', glyph: '\u2212', sub: 'expensesSub', draw: recordPage,
+      reads: ['expenses'], lists: ['expenses'], cols: ['date', 'category', 'note', 'amount'] }, // see KEPT ON PURPOSE
+    { key: 'reports', glyph: '\u25A5', sub: 'reportsSub', draw: reports,
       reads: ['products', 'sales', 'purchases', 'expenses', 'customers'] },
-    { key: 'backup', glyph: '\u21BB', sub: ['আপনার লোকাল ব্যবসার ডেটার নিরাপত্তা কপি', 'Backup your local business data'], draw: backup,
+    { key: 'backup', glyph: '\u21BB', sub: 'backupSub', draw: backup,
       reads: [] },
-    { key: 'settings', glyph: '\u2699', sub: ['দোকানের তথ্য', 'Shop information'], draw: settings, reads: [] }
+    { key: 'settings', glyph: '\u2699', sub: 'settingsSub', draw: settings, reads: [] }
   ];
 
   function pageOf(key) {
@@ -1569,8 +1694,8 @@
   }
 
   // A page's heading: its name and subtitle, with `actions` and `note` as pageHead takes them.
-  function heading(p, actions, note) {
-    return pageHead(tr(p.key), bx(p.sub[0], p.sub[1]), actions, note);
+  function heading(p, r, actions, note) {
+    return pageHead(r, tr(p.key), sentence(p.sub), actions, note);
   }
 
   // The columns of a record page's tables.
@@ -1578,67 +1703,62 @@
     return p.key === 'sales' ? salesColumns() : simpleColumns(p.cols);
   }
 
-  function dash(p) {
-    const low = lowProducts();
+  function dash(p, r) {
+    const low = lowProducts(r);
+    // Fixed captions in Bengali, and "No alerts" in English, in both languages: see KEPT ON PURPOSE.
     const cards = [
-      stat(tr('todaySales'), money(todayTotal(db.sales)), '৩টি চালান'),
-      stat(tr('todayPurchase'), money(todayTotal(db.purchases)), '৩টি ক্রয়'),
-      stat(tr('totalDue'), money(customerDue()), 'গ্রাহক বকেয়া'),
+      stat(tr('todaySales'), money(todayTotal(r.sales)), '৩টি চালান'),
+      stat(tr('todayPurchase'), money(todayTotal(r.purchases)), '৩টি ক্রয়'),
+      stat(tr('totalDue'), money(customerDue(r)), 'গ্রাহক বকেয়া'),
       stat(tr('lowStock'), low.length, 'স্টক সতর্কতা'),
-      stat(tr('expiry'), expiring().length, '১২০ দিনের মধ্যে')
+      stat(tr('expiry'), expiring(r).length, '১২০ দিনের মধ্যে')
     ].join('');
     const alerts = low.length ? low.slice(0, 5).map(function (p) {
       return '<div class="alert"><img src="' + esc(p.image) + '" alt=""><div><b>' + esc(productName(p)) + '</b>' +
         '<small>' + esc(tr('stock')) + ': ' + esc(p.qty) + ' ' + esc(p.unit) + ' \u2022 ' +
         esc(tr('minStock')) + ': ' + esc(p.min) + '</small></div></div>';
     }).join('') : '<div class="notice">No alerts</div>';
-    return heading(p) + dashWarnings() +
+    return heading(p, r) + dashWarnings(r) +
       '<div class="cards">' + cards + '</div>' +
       '<div class="grid2">' +
-      '<div class="panel"><h3>' + esc(tr('recentSales')) + '</h3>' + salesTable(db.sales.slice(-5).reverse()) + '</div>' +
+      '<div class="panel"><h3>' + esc(tr('recentSales')) + '</h3>' + salesTable(r.sales.slice(-5).reverse()) + '</div>' +
       '<div class="panel"><h3>' + esc(tr('alerts')) + '</h3><div class="alerts">' + alerts + '</div></div>' +
       '</div>' +
-      '<div class="panel" style="margin-top:12px"><h3>' + esc(bx('জনপ্রিয় পণ্য', 'Popular Products')) + '</h3>' +
-      '<div class="product-grid">' + db.products.slice(0, 6).map(productCard).join('') + '</div></div>';
+      '<div class="panel" style="margin-top:12px"><h3>' + esc(sentence('popular')) + '</h3>' +
+      '<div class="product-grid">' + r.products.slice(0, 6).map(productCard).join('') + '</div></div>';
   }
 
   // Storage near its limit, and the backup: how old the last one is, or a reminder with the button.
-  function dashWarnings() {
-    const use = storageUse();
+  function dashWarnings(r) {
+    const use = storageUse(r);
     const last = readPref(BACKUPKEY);
-    const lastText = last ? last.slice(0, 10) : bx('কখনও না', 'never');
+    const lastText = last ? last.slice(0, 10) : sentence('never');
     let out = '';
     if (use.share >= FULL_WARNING) {
-      out += '<div class="warn" data-warn="storage"><span>' + esc(bx(
-        'ব্রাউজারের স্টোরেজ ' + percentText(use.share) + ' ভরে গেছে; পুরো ভরে গেলে নতুন বিক্রি আর সেইভ হবে না। এখনই ব্যাকআপ ডাউনলোড করুন। তারপর ব্যাকআপ পাতায় সংরক্ষিত ছবি ছোট করুন আর পুরোনো হিসাব একটি ফাইলে আর্কাইভ করুন; দরকার নেই এমন পণ্যের ছবি পণ্যের এডিটরে সরিয়ে দিন।',
-        'Browser storage is ' + percentText(use.share) + ' full; once it is full, new sales can no longer be saved. Download a backup now. Then, on the Backup page, shrink stored pictures and archive old records to a file; remove pictures that are not needed in the product editor.')) +
-        '</span></div>';
+      out += '<div class="warn" data-warn="storage"><span>' +
+        esc(fill(sentence('storageFull'), { share: percentText(use.share) })) + '</span></div>';
     }
     if (backupDue()) {
-      out += '<div class="warn" data-warn="backup"><span>' + esc(bx(
-        'দোকানের সব তথ্য শুধু এই কম্পিউটারে আছে। শেষ ব্যাকআপ: ' + lastText + '। একটি ব্যাকআপ ডাউনলোড করে নিরাপদ জায়গায় রাখুন।',
-        'The shop\'s records exist only on this computer. Last backup: ' + lastText + '. Download a backup and keep it somewhere safe.')) +
+      out += '<div class="warn" data-warn="backup"><span>' + esc(fill(sentence('backupReminder'), { last: lastText })) +
         '</span><button class="primary" data-backup data-action="backup">' + esc(tr('downloadBackup')) + '</button></div>';
     } else {
-      out += '<div class="notice lastbackup">' + esc(bx('শেষ ব্যাকআপ: ', 'Last backup: ') + lastText) + '</div>';
+      out += '<div class="notice lastbackup">' + esc(fill(sentence('lastBackup'), { last: lastText })) + '</div>';
     }
     return '<div class="warns">' + out + '</div>';
   }
 
   // Once older records were archived to a file, from which date the figures' records start.
-  function archiveNote() {
-    const from = recordsFrom();
-    return from ? '<div class="notice" data-recordsfrom="' + esc(from) + '">' + esc(bx(
-      'এই হিসাব ' + from + ' থেকে শুরু হওয়া রেকর্ডের; এর আগের রেকর্ড একটি আর্কাইভ ফাইলে সরানো হয়েছে (বাকি থাকা বিক্রি এখানেই আছে)।',
-      'These figures cover the records from ' + from + ' on; older records were archived to a file (sales with a due are still here).')) +
-      '</div>' : '';
+  function archiveNote(r) {
+    const from = recordsFrom(r);
+    if (!from) return '';
+    return '<div class="notice" data-recordsfrom="' + esc(from) + '">' + esc(fill(sentence('recordsFrom'), { from: from })) + '</div>';
   }
 
-  function reports(p) {
-    const b = bookOf();
+  function reports(p, r) {
+    const b = bookOf(r);
     const f = reportFigures(b);
-    return heading(p) +
-      archiveNote() +
+    return heading(p, r) +
+      archiveNote(r) +
       '<div class="cards">' +
       stat(tr('salesReport'), money(f.revenue)) +
       stat(tr('profit'), money(f.profit)) +
@@ -1652,7 +1772,7 @@
   // The day's closing: a date field and the day's figures. Choosing a day redraws only the
   // figures and the day named in the heading (chooseClosingDay), so the field keeps focus.
   function closingPanel(b) {
-    const day = closingDay || today();
+    const day = screen.closingDay || today();
     return '<section class="panel closing" aria-labelledby="closingTitle">' +
       '<div class="closinghead"><h3 id="closingTitle">' + closingTitle(day) + '</h3>' +
       '<div class="closingfield"><label for="closingDay">' + esc(tr('closingDay')) + '</label>' +
@@ -1798,12 +1918,10 @@
     });
     const from = days[0].date;
     const to = days[days.length - 1].date;
-    if (!best) return bx(from + ' থেকে ' + to + ': কোনো বিক্রি নেই।', from + ' to ' + to + ': no sales.');
-    return bx(
-      from + ' থেকে ' + to + ': বিক্রি ' + money(total) + ', পরিশোধ ' + money(paid) + ', বাকি ' + money(due) +
-        '। সবচেয়ে বেশি বিক্রি ' + best.date + ' তারিখে, ' + money(best.total) + '।',
-      from + ' to ' + to + ': sales ' + money(total) + ', paid ' + money(paid) + ', due ' + money(due) +
-        '. Highest day ' + best.date + ', ' + money(best.total) + '.');
+    if (!best) return fill(sentence('chartNoSales'), { from: from, to: to });
+    return fill(sentence('chartSummary'), {
+      from: from, to: to, total: money(total), paid: money(paid), due: money(due), best: best.date, most: money(best.total)
+    });
   }
 
   // The chart's figures as a table, for assistive technology only (it is hidden on screen and paper).
@@ -1865,52 +1983,57 @@
       '</section>';
   }
 
-  function products(p) {
+  function products(p, r) {
     const add = '<button class="primary" id="addProduct" data-action="addProduct">\uFF0B ' + esc(tr('addProduct')) + '</button>';
     const filter = '<option value="">' + esc(tr('all')) + '</option>' + Object.keys(cats).map(function (k) {
       return '<option value="' + k + '">' + esc(catName(k)) + '</option>';
     }).join('');
-    return heading(p, add) +
+    return heading(p, r, add) +
       '<div class="panel"><div class="toolbar">' +
-      '<input class="search" id="productSearch" data-action="searchProducts" placeholder="' + esc(tr('search')) + '" aria-label="' +
-      esc(tr('searchProducts')) + '">' +
-      '<select class="search" id="catFilter" data-action="chooseCategory" aria-label="' + esc(tr('category')) + '">' + filter + '</select>' +
-      '</div><div id="productTable">' + productTable(db.products) + '</div></div>';
+      '<input class="search" id="productSearch" data-action="searchProducts" placeholder="' + esc(tr('search')) +
+      '" aria-label="' + esc(tr('searchProducts')) + '">' +
+      '<select class="search" id="catFilter" data-action="chooseCategory" aria-label="' + esc(tr('category')) + '">' +
+      filter + '</select></div><div id="productTable">' + productTable(r.products) + '</div></div>';
   }
 
-  function stock(p) {
-    return heading(p) +
-      '<div class="panel">' + productTable(db.products) + '</div>';
+  function stock(p, r) {
+    return heading(p, r) +
+      '<div class="panel">' + productTable(r.products) + '</div>';
   }
 
-  function expiry(p) {
-    return heading(p) +
-      '<div class="panel">' + productTable(expiring()) + '</div>';
+  function expiry(p, r) {
+    return heading(p, r) +
+      '<div class="panel">' + productTable(expiring(r)) + '</div>';
   }
 
-  function sales(p) {
-    return heading(p,
-      searchBox(db.sales.length) + addButton('sales'), searchNote()) +
-      '<div class="panel">' + salesTable(db.sales.slice().reverse()) + '</div>';
+  function sales(p, r, kept) {
+    return heading(p, r,
+      searchBox(r.sales.length) + addButton('sales'), searchNote()) +
+      '<div class="panel">' + salesTable(r.sales.slice().reverse(), kept) + '</div>';
   }
 
   // A page of one list (purchases, customers, suppliers, expenses), in stored order.
-  function recordPage(p) {
+  function recordPage(p, r, kept) {
     const list = p.lists[0];
-    return simpleCrud(list, tr(p.key), bx(p.sub[0], p.sub[1]), db[list], p.cols);
+    return simpleCrud(r, list, tr(p.key), sentence(p.sub), r[list], p.cols, kept);
   }
 
-  function dues(p) {
-    return heading(p,
-      searchBox(db.customers.length + db.suppliers.length), searchNote()) +
+  function dues(p, r, kept) {
+    return heading(p, r,
+      searchBox(r.customers.length + r.suppliers.length), searchNote()) +
       '<div class="grid2">' +
-      '<div class="panel"><h3>' + esc(tr('customers')) + '</h3>' + simpleTable(db.customers, p.cols) + '</div>' +
-      '<div class="panel"><h3>' + esc(tr('suppliers')) + '</h3>' + simpleTable(db.suppliers, p.cols) + '</div>' +
+      '<div class="panel"><h3>' + esc(tr('customers')) + '</h3>' + simpleTable(r.customers, p.cols, kept) + '</div>' +
+      '<div class="panel"><h3>' + esc(tr('suppliers')) + '</h3>' + simpleTable(r.suppliers, p.cols, kept) + '</div>' +
       '</div>';
   }
 
-  function backup(p) {
-    return heading(p) +
+  // The place where a page that has controls a file's view switches off says why (lockView).
+  function viewNoteSlot() {
+    return '<div data-viewonly></div>';
+  }
+
+  function backup(p, r) {
+    return heading(p, r) +
       '<div class="panel"><div class="toolbar">' +
       '<button class="primary" id="backupBtn" data-action="backup">' + esc(tr('downloadBackup')) + '</button>' +
       '<label class="ghost filelabel">' + esc(tr('restore')) +
@@ -1918,86 +2041,60 @@
       '<button class="ghost" id="archiveBtn" data-action="archive">' + esc(tr('archiveOld')) + '</button>' +
       '<label class="ghost filelabel">' + esc(tr('lookAtFile')) +
       '<input type="file" id="viewFile" data-action="view" accept="application/json"></label>' +
-      '</div><div class="notice">' +
-      esc(bx('ব্যাকআপ ফাইল আপনার কম্পিউটারে ডাউনলোড হবে।', 'Backup file downloads to your computer.')) +
-      '</div>' + undoNotice() + (viewing ? '<div class="notice" data-viewonly>' + esc(viewLockText()) + '</div>' : '') +
-      storagePanel() + '</div>' + exportPanel();
+      '</div><div class="notice">' + esc(sentence('backupNote')) + '</div>' + undoNotice() + viewNoteSlot() +
+      storagePanel(r) + '</div>' + exportPanel();
   }
 
   // After a restore: which downloaded file holds the records it replaced, and how to get them back.
   function undoNotice() {
-    if (!undoFile) return '';
-    return '<div class="notice undonotice" role="status">' + esc(bx(
-      'রিস্টোরের আগের তথ্য "' + undoFile + '" ফাইলে ডাউনলোড হয়েছে। ওই ফাইলটি রিস্টোর করলে এই রিস্টোর বাতিল হবে।',
-      'The records this restore replaced were downloaded as "' + undoFile + '". Restoring that file undoes the restore.')) +
-      '</div>';
+    if (!screen.undoFile) return '';
+    return '<div class="notice undonotice" role="status">' + esc(fill(sentence('undoNotice'), { file: screen.undoFile })) + '</div>';
   }
 
   // How full the browser's storage is, as an amount and a bar, with the pictures' share; and
   // whether the browser has promised to keep the data.
-  function storagePanel() {
-    const use = storageUse();
-    const amount = bx(
-      'স্টোরেজ ব্যবহার: ' + countText(use.used) + ' / ' + countText(QUOTA) + ' অক্ষর (' + percentText(use.share) + ')',
-      'Storage used: ' + countText(use.used) + ' of ' + countText(QUOTA) + ' characters (' + percentText(use.share) + ')');
-    const pictures = bx(
-      'এর মধ্যে ছবি: ' + countText(use.pictures) + ' অক্ষর (' + percentText(use.pictures / QUOTA) + ')',
-      'Pictures: ' + countText(use.pictures) + ' characters (' + percentText(use.pictures / QUOTA) + ')');
+  function storagePanel(r) {
+    const use = storageUse(r);
+    const amount = fill(sentence('storageUsed'), { used: countText(use.used), room: countText(QUOTA), share: percentText(use.share) });
+    const pictures = fill(sentence('storagePictures'), { chars: countText(use.pictures), share: percentText(use.pictures / QUOTA) });
     return '<div class="storage"><div class="storageline">' + esc(amount) + '</div>' +
       '<meter class="storagebar" min="0" max="1" low="0.6" high="' + FULL_WARNING + '" optimum="0" value="' +
       Math.min(1, use.share).toFixed(4) + '"></meter>' +
-      '<div class="storageline" data-forecast>' + esc(forecastText(use)) + '</div>' +
+      '<div class="storageline" data-forecast>' + esc(forecastText(r, use)) + '</div>' +
       '<div class="storageline">' + esc(pictures) + '</div>' +
-      '<div class="storageline" data-persist="' + persistence + '">' + esc(persistenceText()) + '</div></div>' +
-      shrinkPanel();
+      '<div class="storageline" data-persist="' + screen.persistence + '">' + esc(persistenceText()) + '</div></div>' +
+      shrinkPanel(r);
   }
 
   // The offer to shrink the stored pictures over the budget, once the room it frees is counted
   // (counted in the background the first time the page shows them).
-  function shrinkPanel() {
-    const pictures = oversizePictures(db);
+  function shrinkPanel(r) {
+    const pictures = oversizePictures(r);
     if (!pictures.length) return '<div id="shrinkPanel"></div>';
     let out;
-    if (!pictures.every(function (url) { return shrunk.has(url); })) {
+    if (!pictures.every(isShrunk)) {
       countShrinking(pictures);
-      out = '<div class="storageline">' + esc(bx('ছবি ছোট করলে কতটা জায়গা খালি হবে, তা গোনা হচ্ছে…',
-        'Counting the room that shrinking the stored pictures frees…')) + '</div>';
+      out = '<div class="storageline">' + esc(sentence('shrinkCounting')) + '</div>';
     } else {
-      const freed = shrinkFrees(db);
-      out = freed > 0 ? '<div class="storageline">' + esc(bx(
-        countText(pictures.length) + 'টি সংরক্ষিত ছবি ' + countText(PICTURE_BUDGET) + ' অক্ষরের বেশি জায়গা নিচ্ছে। ছোট করলে ' +
-          countText(freed) + ' অক্ষর (' + percentText(freed / QUOTA) + ') জায়গা খালি হবে।',
-        countText(pictures.length) + ' stored pictures take more than ' + countText(PICTURE_BUDGET) +
-          ' characters each. Shrinking them frees ' + countText(freed) + ' characters (' + percentText(freed / QUOTA) + ').')) +
-        '</div><button class="ghost" id="shrinkBtn" data-action="shrinkPictures">' + esc(tr('shrinkPictures')) + '</button>'
-        : '<div class="storageline">' + esc(bx('বড় ছবিগুলো আর ছোট করা যায় না (ফাইলগুলো ছবি হিসেবে খোলে না)।',
-          'The large stored pictures cannot be made smaller: they do not open as pictures.')) + '</div>';
+      const freed = shrinkFrees(r);
+      out = freed > 0 ? '<div class="storageline">' + esc(fill(sentence('shrinkOffer'), {
+        n: countText(pictures.length), budget: countText(PICTURE_BUDGET), chars: countText(freed), share: percentText(freed / QUOTA)
+      })) + '</div><button class="ghost" id="shrinkBtn" data-action="shrinkPictures">' + esc(tr('shrinkPictures')) + '</button>'
+        : '<div class="storageline">' + esc(sentence('shrinkNone')) + '</div>';
     }
     return '<div id="shrinkPanel" class="shrinkpanel">' + out + '</div>';
   }
 
-  function forecastText(use) {
-    const f = roomForecast(use);
-    if (!f) {
-      return bx('গত ৩০ দিনের তারিখসহ হিসাব খুব কম, তাই বাকি জায়গা কতদিন চলবে তা এখনও বলা যায় না।',
-        'Too few dated records in the last 30 days to tell how long the room left lasts.');
-    }
-    const pace = countText(Math.round(f.perDay));
-    return bx('গত ৩০ দিনের গতিতে (দিনে প্রায় ' + pace + ' অক্ষর) বাকি জায়গা আরও প্রায় ' + spanText(f.days) + ' চলবে।',
-      'At the shop\'s pace over the last 30 days (about ' + pace + ' characters a day), the room left lasts about ' +
-        spanText(f.days) + '.');
+  function forecastText(r, use) {
+    const f = roomForecast(r, use);
+    if (!f) return sentence('forecastTooFew');
+    return fill(sentence('forecast'), { pace: countText(Math.round(f.perDay)), span: spanText(f.days) });
   }
 
   function persistenceText() {
-    if (persistence === 'granted') {
-      return bx('এই ব্রাউজার দোকানের তথ্য নিজে থেকে মুছবে না।', 'This browser will not clear the shop\'s data on its own.');
-    }
-    if (persistence === 'denied') {
-      return bx('ডিস্ক ভরে গেলে ব্রাউজার দোকানের তথ্য নিজে থেকে মুছে ফেলতে পারে। যা সাহায্য করে: ব্রাউজারের মেনু থেকে অ্যাপটি ইনস্টল করুন, প্রতিদিন ব্যবহার করুন, আর নিয়মিত ব্যাকআপ ডাউনলোড করুন।',
-        'When the disk runs low, the browser may clear the shop\'s data on its own. What helps: install the application from the browser\'s menu, keep using it daily, and download backups.');
-    }
-    return bx('ব্রাউজার দোকানের তথ্য নিজে থেকে মুছবে কি না, তা জানা নেই (অজানা)। নিয়মিত ব্যাকআপ ডাউনলোড করুন।',
-      'Whether the browser may clear the shop\'s data on its own is unknown. Download backups regularly.');
+    if (screen.persistence === 'granted') return sentence('persistGranted');
+    if (screen.persistence === 'denied') return sentence('persistDenied');
+    return sentence('persistUnknown');
   }
 
   // One button per list; each downloads that list as CSV (exportList). Below, the workbook of every list.
@@ -2007,21 +2104,24 @@
     }).join('');
     return '<div class="panel exportpanel"><h3>' + esc(tr('exportLists')) + '</h3>' +
       '<div class="toolbar">' + buttons + '</div><div class="notice">' + esc(tr('exportNote')) + '</div></div>' +
-      '<div class="panel exportpanel"><h3>' + esc(tr('workbook')) + '</h3><div class="toolbar"><button class="primary" data-workbook data-action="exportWorkbook">' +
-      esc(tr('downloadWorkbook')) + '</button></div><div class="notice">' + esc(tr('workbookNote')) + '</div></div>';
+      '<div class="panel exportpanel"><h3>' + esc(tr('workbook')) + '</h3><div class="toolbar">' +
+      '<button class="primary" data-workbook data-action="exportWorkbook">' + esc(tr('downloadWorkbook')) + '</button></div>' +
+      '<div class="notice">' + esc(tr('workbookNote')) + '</div></div>';
   }
 
-  function settings(p) {
-    const s = db.settings;
+  // The shop's details. The fields are not in a form (Enter saves nothing); they are the fields
+  // that the Save button's action saves (data-saves), which a file's view switches off with it.
+  function settings(p, r) {
+    const s = r.settings;
     const field = function (key, id) {
       return '<div class="field"><label for="' + id + '">' + esc(tr(key)) + '</label>' +
         '<input id="' + id + '" value="' + esc(s[key]) + '"></div>';
     };
-    return heading(p) +
-      '<div class="panel"><div class="formgrid">' +
+    return heading(p, r) +
+      '<div class="panel"><div class="formgrid" data-saves="saveSettings">' +
       field('shop', 'setShop') + field('phone', 'setPhone') + field('address', 'setAddress') +
       '</div><button class="primary" id="saveSettings" data-action="saveSettings">' + esc(tr('save')) + '</button>' +
-      (viewing ? '<div class="notice" data-viewonly>' + esc(viewLockText()) + '</div>' : '') + '</div>';
+      viewNoteSlot() + '</div>';
   }
 
   // ---- Drawing -----------------------------------------------------------------------------
@@ -2030,8 +2130,8 @@
     return document.getElementById(id);
   }
 
-  function navMarkup() {
-    const soon = expiring().length;
+  function navMarkup(r) {
+    const soon = expiring(r).length;
     return PAGES.map(function (p) {
       const badge = p.key === 'expiry' && soon > 0 ? '<span class="badge">' + soon + '</span>' : '';
       return '<button class="navbtn' + (p.key === page ? ' active' : '') + '" data-action="page" data-page="' + p.key + '">' +
@@ -2040,25 +2140,35 @@
   }
 
   function renderNav() {
-    $('nav').innerHTML = navMarkup();
+    $('nav').innerHTML = navMarkup(shownRecord());
+  }
+
+  // The drawn tables of the record pages that were left for another page: put back when the page
+  // is chosen again, and patched meanwhile by the redraw step like the page on show. They are
+  // kept with the record they show, in the language they were drawn in: record -> { lang, pages:
+  // { page key -> its table frames (.tablewrap) } }. A change moves them on to the record it
+  // writes (redraw); any other record drawn (a restore, another window's write, a file's view)
+  // has none, and a language change draws them again.
+  const keptTables = new WeakMap();
+
+  function keptOf(record) {
+    let kept = keptTables.get(record);
+    if (!kept || kept.lang !== lang) {
+      kept = { lang: lang, pages: {} };
+      keptTables.set(record, kept);
+    }
+    return kept.pages;
   }
 
   // Draws the page on show. A record page left earlier gets its kept tables back instead of new
   // ones; they were patched by every change since, so they show what new ones would.
   function render() {
-    catalogue = null;
-    book = null;
+    const r = shownRecord();
+    const kept = keptOf(r);
     const frames = has(kept, page) ? kept[page] : null;
     delete kept[page];
-    reusing = frames;
-    let markup;
-    try {
-      const shown = pageOf(page);
-      markup = shown.draw(shown);
-    } finally {
-      reusing = null;
-    }
-    $('main').innerHTML = markup;
+    const shown = pageOf(page);
+    $('main').innerHTML = shown.draw(shown, r, Boolean(frames));
     if (frames) $('main').querySelectorAll('[data-kept]').forEach(function (slot, i) { slot.replaceWith(frames[i]); });
     lockView();
   }
@@ -2078,11 +2188,7 @@
       const index = rowIndexes.get(table);
       if (index && index.shown !== index.rows.length) index.shown = showRows(table, index.rows, function () { return true; });
     });
-    kept[page] = frames;
-  }
-
-  function dropKept() {
-    kept = {};
+    keptOf(shownRecord())[page] = frames;
   }
 
   // What each preference kept beside the record is shown on: the time of the last backup and of
@@ -2105,10 +2211,10 @@
   //       or taken out), or the whole page when no row stands for the change (figures, a filtered
   //       catalogue). Kept tables of other pages are patched the same way, or dropped.
   //   { all: true }
-  //       everything anew, the kept tables dropped: a restore, a file's view opened or closed, a
-  //       change that another window's write overtook. With `typed: true` (another window's
-  //       write, a language change) what was typed in the work area's fields is kept
-  //       (keepingTyped).
+  //       everything anew: a restore, a file's view opened or closed, a change that another
+  //       window's write overtook (the tables kept for another record are not used). With
+  //       `typed: true` (another window's write, a language change) what was typed in the work
+  //       area's fields is kept (keepingTyped).
   //   { to: key }
   //       the shopkeeper chose page `key`: the record page left keeps its tables, the closing
   //       starts again at today, the navigation and the new page are drawn.
@@ -2141,7 +2247,7 @@
     if (e.to) {
       keepTables(e.to);
       page = e.to;
-      closingDay = null;
+      screen.closingDay = null;
       drawAll();
       return;
     }
@@ -2150,13 +2256,16 @@
       return;
     }
     if (e.all) {
-      dropKept();
       if (e.typed) keepingTyped(drawAll);
       else drawAll();
       return;
     }
     if (e.none) return;
     if (e.list === 'products') renderNav();
+    // The tables kept with the record before the change now show the record after it.
+    const kept = keptOf(e.before);
+    keptTables.delete(e.before);
+    keptTables.set(db, { lang: lang, pages: kept });
     Object.keys(kept).forEach(function (key) {
       if (pageOf(key).reads.indexOf(e.list) < 0) return;
       const tables = kept[key].map(function (frame) { return frame.querySelector('table'); });
@@ -2250,7 +2359,6 @@
       }
     });
     regroup(table, rows);
-    catalogue = null;
     return true;
   }
 
@@ -2313,6 +2421,13 @@
   // What a control does, by the event and the control's `data-action`. The markup carries the
   // action; one listener per event kind, on the document and added once at start-up, looks it up
   // here, so nothing is bound again after a draw. A handler is given the control and the event.
+  // An action that changes the shop's record (or claims a backup of it) is an entry
+  // { writes: true, run: handler }: a file's view switches off every control that carries one,
+  // and the fields it saves (lockView), and commit refuses the change all the same.
+  function writing(run) {
+    return { writes: true, run: run };
+  }
+
   const ACTIONS = {
     click: {
       page: choosePage,
@@ -2325,23 +2440,23 @@
         redraw({ theme: theme });
       },
       lang: function (el) { setLang(el.getAttribute('data-lang')); },
-      addRecord: function (el) { simpleModal(el.getAttribute('data-addsimple')); },
-      addProduct: function () { productModal(); },
-      editProduct: function (el) {
+      addRecord: writing(function (el) { simpleModal(el.getAttribute('data-addsimple')); }),
+      addProduct: writing(function () { productModal(); }),
+      editProduct: writing(function (el) {
         const p = findProduct(el.getAttribute('data-id'));
         if (p) productModal(p);
-      },
-      deleteProduct: function (el) { deleteProduct(el.getAttribute('data-id')); },
+      }),
+      deleteProduct: writing(function (el) { deleteProduct(el.getAttribute('data-id')); }),
       removePicture: removePicture,
       closeDialog: closeModal,
-      backup: downloadBackup,
-      archive: archiveModal,
-      shrinkPictures: shrinkPictures,
+      backup: writing(downloadBackup),
+      archive: writing(archiveModal),
+      shrinkPictures: writing(shrinkPictures),
       closeView: closeView,
       exportList: function (el) { exportList(el.getAttribute('data-export')); },
       exportWorkbook: exportWorkbook,
       print: function () { window.print(); },
-      saveSettings: saveSettings
+      saveSettings: writing(saveSettings)
     },
     input: {
       searchProducts: filterProducts,
@@ -2353,7 +2468,7 @@
       closingDay: chooseClosingDay,
       picture: choosePicture,
       archiveCount: showArchiveCount,
-      restore: restoreBackup,
+      restore: writing(restoreBackup),
       view: openView
     },
     // The rows' search texts are made when the box takes focus, before the first keystroke.
@@ -2362,20 +2477,38 @@
     },
     // The dialogs' forms; the platform checks a form's fields before it submits it.
     submit: {
-      saveRecord: saveRecord,
-      saveProduct: saveProduct,
-      archiveRecords: function () { archiveRecords($('archiveDate').value); }
+      saveRecord: writing(saveRecord),
+      saveProduct: writing(saveProduct),
+      archiveRecords: writing(function () { archiveRecords($('archiveDate').value); })
     }
   };
+
+  // The handler of an ACTIONS entry.
+  function handler(entry) {
+    return typeof entry === 'function' ? entry : entry.run;
+  }
+
+  // Whether `action` changes the shop's record, for whichever event it is handled.
+  function writes(action) {
+    return Object.keys(ACTIONS).some(function (kind) {
+      return has(ACTIONS[kind], action) && ACTIONS[kind][action].writes === true;
+    });
+  }
 
   function bindEvents() {
     Object.keys(ACTIONS).forEach(function (kind) {
       document.addEventListener(kind, function (e) {
         const el = e.target.closest && e.target.closest('[data-action]');
-        const act = el && ACTIONS[kind][el.getAttribute('data-action')];
-        if (!act) return;
+        const action = el && el.getAttribute('data-action');
+        if (!action || !has(ACTIONS[kind], action)) return;
         if (kind === 'submit') e.preventDefault();
-        act(el, e);
+        const entry = ACTIONS[kind][action];
+        // A control that a file's view switched off, switched on again by other means.
+        if (entry.writes && screen.view) {
+          alert(VIEW_ONLY);
+          return;
+        }
+        handler(entry)(el, e);
       });
     });
 
@@ -2426,7 +2559,7 @@
     // The dialog's keys are taken at the document: after a click on the backdrop focus sits on
     // the body, and Tab from there must still land inside the dialog.
     document.addEventListener('keydown', function (e) {
-      if (!dialog || e.isComposing) return;
+      if (!screen.dialog || e.isComposing) return;
       if (e.key === 'Escape') {
         e.preventDefault();
         closeModal();
@@ -2447,12 +2580,15 @@
 
   // A day chosen for the closing: only the closing's figures and the day in its heading are drawn
   // again, from the book's sums.
+  // The field then counts as drawn with that day, as a draw of the page would draw it, so that
+  // a redraw does not take the day for a value stored meanwhile (keepingTyped).
   function chooseClosingDay(input) {
     if (!/^\d{4}-\d{2}-\d{2}$/.test(input.value)) return; // a day half typed or emptied: the shown day stays
-    closingDay = input.value;
-    const day = closingDay;
+    const day = input.value;
+    screen.closingDay = day;
+    input.defaultValue = day;
     $('closingTitle').innerHTML = closingTitle(day);
-    $('main').querySelector('.closingbody').innerHTML = closingFigures(bookOf(), day);
+    $('main').querySelector('.closingbody').innerHTML = closingFigures(bookOf(shownRecord()), day);
   }
 
   // ---- Searches ----------------------------------------------------------------------------
@@ -2460,28 +2596,35 @@
   // Shows the rows of the products that match and hides the others; nothing is built again, and
   // the search box keeps its text and focus.
   function filterProducts() {
-    if (!catalogue) catalogue = catalogueIndex();
+    const list = shownRecord().products;
+    const table = $('productTable').querySelector('table');
+    const index = catalogueIndex(table, list);
     const text = searchKey($('productSearch').value);
     const cat = $('catFilter').value;
-    const list = db.products;
-    const keys = catalogue.keys;
-    showRows(catalogue.table, catalogue.rows, function (i) {
+    const keys = index.keys;
+    showRows(table, index.rows, function (i) {
       return (cat === '' || list[i].category === cat) && keys[i].indexOf(text) >= 0;
     });
   }
 
-  // Each product's search text (names, company and code joined by spaces, lowered, in one Unicode
-  // form) and its row: the rows as drawn, every product's, since the table is drawn whole and
-  // patched only while no filter is in force (and no row hidden).
-  function catalogueIndex() {
-    const table = $('productTable').querySelector('table');
-    return {
-      table: table,
-      keys: db.products.map(function (p) {
-        return canonical([p.nameBn, p.nameEn, p.company, p.code].join(' ').toLowerCase());
-      }),
-      rows: bodyRows(table)
-    };
+  // The catalogue as the search sees it, for each drawn catalogue table: the product list it was
+  // made from, each product's search text (names, company and code joined by spaces, lowered, in
+  // one Unicode form) and its row. The rows are every product's, since the table is drawn whole
+  // and patched only while no filter is in force (and no row hidden); a patch puts a new list in
+  // place, for which the index is made again.
+  const catalogueIndexes = new WeakMap();
+
+  function catalogueIndex(table, list) {
+    let index = catalogueIndexes.get(table);
+    if (!index || index.list !== list) {
+      index = {
+        list: list,
+        keys: list.map(function (p) { return canonical([p.nameBn, p.nameEn, p.company, p.code].join(' ').toLowerCase()); }),
+        rows: bodyRows(table)
+      };
+      catalogueIndexes.set(table, index);
+    }
+    return index;
   }
 
   // A typed search text in the form the search texts are kept in.
@@ -2497,10 +2640,15 @@
     return searchKey(text);
   }
 
+  // The rows of drawn tables, for the searches: table -> its rows in drawn order, each row's search
+  // text, and how many are shown. Made when a search first needs them; kept up to date by the
+  // partial redraws.
+  const rowIndexes = new WeakMap();
+
   // The records that table `i` of record page `key` lists, in drawn order, and its columns.
   function tableSource(key, i) {
     const p = pageOf(key);
-    const records = db[p.lists[i]];
+    const records = shownRecord()[p.lists[i]];
     return { records: key === 'sales' ? records.slice().reverse() : records, cols: tableColumns(p) };
   }
 
@@ -2538,11 +2686,12 @@
   function showCount() {
     const typed = $('recordSearch').value;
     const lists = pageOf(page).lists;
+    const record = shownRecord();
     let shown = 0;
     let total = 0;
     $('main').querySelectorAll('table').forEach(function (table, i) {
       const index = rowIndexes.get(table);
-      const rows = db[lists[i]].length;
+      const rows = record[lists[i]].length;
       total += rows;
       shown += index ? index.shown : rows;
     });
@@ -2557,8 +2706,8 @@
   // dialogTitle). It takes focus to its first field and closes through its ×, its cancel button,
   // Escape or a successful save, never through the backdrop; focus then goes back to its opener.
   function modal(content, state) {
-    if (!dialog) opener = document.activeElement;
-    dialog = state;
+    if (!screen.dialog) screen.opener = document.activeElement;
+    screen.dialog = state;
     $('modalRoot').innerHTML = '<div class="modalback"><div class="modal" role="dialog" aria-modal="true" ' +
       'aria-labelledby="dialogTitle">' + content + '</div></div>';
     const field = $('modalRoot').querySelector('form input, form select, form textarea');
@@ -2566,9 +2715,9 @@
   }
 
   function closeModal() {
-    const back = opener;
-    dialog = null;
-    opener = null;
+    const back = screen.opener;
+    screen.dialog = null;
+    screen.opener = null;
     $('modalRoot').innerHTML = '';
     returnFocus(back);
   }
@@ -2616,7 +2765,7 @@
   }
 
   function saveRecord() {
-    const type = dialog.type;
+    const type = screen.dialog.type;
     const rec = { id: type.charAt(0).toUpperCase() + Date.now(), date: today() };
     FORMS[type].forEach(function (f) {
       const text = $('f_' + f[0]).value;
@@ -2631,20 +2780,17 @@
   // Saves the open dialog's change once: a second Save while the first runs does nothing. The
   // dialog stays open, with what was typed, until the save is done, and closes when it succeeded
   // (if it is still the dialog on show). Resolves as `apply` does; a change that throws rejects.
-  function saveFromDialog(change) {
-    const owner = dialog;
-    if (owner.saving) return Promise.resolve(false);
+  async function saveFromDialog(change) {
+    const owner = screen.dialog;
+    if (owner.saving) return false;
     owner.saving = true;
-    const done = function () { owner.saving = false; };
-    return apply(change, function () {
-      if (dialog === owner) closeModal();
-    }).then(function (saved) {
-      done();
-      return saved;
-    }, function (e) {
-      done();
-      throw e;
-    });
+    try {
+      return await apply(change, function () {
+        if (screen.dialog === owner) closeModal();
+      });
+    } finally {
+      owner.saving = false;
+    }
   }
 
   // ---- Dialogs: the product editor ---------------------------------------------------------
@@ -2659,7 +2805,7 @@
   }
 
   function deleteProduct(id) {
-    if (!confirm('Delete product?')) return;
+    if (!confirm('Delete product?')) return; // in English in both languages: see KEPT ON PURPOSE
     apply(function (d) {
       const indices = [];
       d.products = d.products.filter(function (p, i) {
@@ -2689,6 +2835,7 @@
         (required ? ' required' : '') + '>';
     };
     const grid = [
+      // Each name field labelled in its own language, in both: see KEPT ON PURPOSE.
       input('বাংলা নাম', 'pbn', 'text', rec.nameBn, true),
       input('English Name', 'pen', 'text', rec.nameEn, true),
       label('pcat', tr('category')) + '<select id="pcat">' + categoryOptions(rec.category) + '</select>',
@@ -2715,7 +2862,7 @@
   }
 
   function saveProduct() {
-    const state = dialog;
+    const state = screen.dialog;
     if (state.saving) return;
     const text = function (id) { return $(id).value; };
     const number = function (id) { return Number($(id).value); }; // an emptied input gives 0
@@ -2734,7 +2881,7 @@
     // that another window deleted meanwhile is not brought back: the dialog closes with a message.
     saveEdited(state, typed).catch(function (e) {
       if (e && e.conflicts) {
-        if (dialog === state) showConflicts(state, e.conflicts);
+        if (screen.dialog === state) showConflicts(state, e.conflicts);
       } else {
         throw e;
       }
@@ -2793,7 +2940,7 @@
 
   // The editor's label of each field it saves, for the choice between two values.
   const EDITOR_FIELDS = {
-    nameBn: function () { return 'বাংলা নাম'; }, nameEn: function () { return 'English Name'; },
+    nameBn: function () { return 'বাংলা নাম'; }, nameEn: function () { return 'English Name'; }, // see KEPT ON PURPOSE
     category: function () { return tr('category'); }, company: function () { return tr('company'); },
     code: function () { return tr('code'); }, unit: function () { return tr('unit'); },
     qty: function () { return tr('qty'); }, min: function () { return tr('minStock'); },
@@ -2832,55 +2979,75 @@
   // ---- Pictures ----------------------------------------------------------------------------
 
   // A chosen file becomes the pending picture once read and made small, unless its dialog has been
-  // closed or replaced meanwhile. A file that does not decode as a picture is refused.
-  function choosePicture(input) {
+  // closed meanwhile, or the picture was chosen again or removed since (`choice`: the newest
+  // choice counts). A file that does not decode as a picture is refused; one that cannot be read
+  // changes nothing.
+  async function choosePicture(input) {
     const file = input.files && input.files[0];
     if (!file) return;
-    const owner = dialog;
-    const reader = new FileReader();
-    reader.onload = function () {
-      smallPicture(reader.result, function (picture) {
-        if (dialog !== owner) return;
-        if (picture === null) {
-          input.value = '';
-          alert(NOT_A_PICTURE);
-          return;
-        }
-        owner.picture = picture;
-        $('imgprev').src = picture;
-      });
-    };
-    reader.readAsDataURL(file);
+    const owner = screen.dialog;
+    const choice = owner.choice = {};
+    let picture;
+    try {
+      picture = await smallPicture(await readFile(file, 'dataURL'));
+    } catch (e) {
+      return;
+    }
+    if (screen.dialog !== owner || owner.choice !== choice) return;
+    if (picture === null) {
+      input.value = '';
+      alert(NOT_A_PICTURE);
+      return;
+    }
+    owner.picture = picture;
+    $('imgprev').src = picture;
   }
 
   // The product editor's picture gives way to the illustration of the category chosen; a file
-  // still being read no longer counts.
+  // still being read no longer counts. The dialog stays the same dialog, so that a save running
+  // meanwhile still closes it.
   function removePicture() {
+    const state = screen.dialog;
     const cat = $('pcat').value;
     const picture = has(CATEGORY_PICTURES, cat) ? CATEGORY_PICTURES[cat] : NEW_PICTURE;
-    dialog = Object.assign({}, dialog, { picture: picture });
+    state.choice = null;
+    state.picture = picture;
     $('pimg').value = '';
     $('imgprev').src = picture;
   }
 
+  // Resolves with the file's contents as a text ('text', read as UTF-8) or a data URL ('dataURL');
+  // rejects when the file cannot be read.
+  function readFile(file, as) {
+    return new Promise(function (resolve, reject) {
+      const reader = new FileReader();
+      reader.onload = function () { resolve(reader.result); };
+      reader.onerror = function () { reject(reader.error); };
+      if (as === 'dataURL') reader.readAsDataURL(file);
+      else reader.readAsText(file, 'UTF-8');
+    });
+  }
+
   // The picture of a data URL as it is stored: scaled to cover the largest place it is drawn in,
   // encoded within the budget (encodePicture). A file that is already within the budget and no
-  // larger than that stays as it is. Calls `done` with the data URL, or with null when the file
-  // is not a picture.
-  function smallPicture(url, done) {
-    const img = new Image();
-    img.onerror = function () { done(null); };
-    img.onload = function () {
-      const w = img.naturalWidth;
-      const h = img.naturalHeight;
-      if (!w || !h) {
-        done(null);
-        return;
-      }
-      const small = encodePicture(img, w, h);
-      done(url.length <= PICTURE_BUDGET && url.length <= small.length ? url : small);
-    };
-    img.src = url;
+  // larger than that stays as it is. Resolves with the data URL, or with null when the file is
+  // not a picture.
+  function smallPicture(url) {
+    return new Promise(function (resolve) {
+      const img = new Image();
+      img.onerror = function () { resolve(null); };
+      img.onload = function () {
+        const w = img.naturalWidth;
+        const h = img.naturalHeight;
+        if (!w || !h) {
+          resolve(null);
+          return;
+        }
+        const small = encodePicture(img, w, h);
+        resolve(url.length <= PICTURE_BUDGET && url.length <= small.length ? url : small);
+      };
+      img.src = url;
+    });
   }
 
   // WebP where the canvas encodes it (it keeps transparency), else JPEG, or PNG for a picture with
@@ -2923,35 +3090,52 @@
     return Array.from(seen);
   }
 
-  // Re-encodes `pictures` one after another into `shrunk`; resolves when all are there.
-  function shrinkEach(pictures) {
-    return pictures.reduce(function (chain, url) {
-      return chain.then(function () {
-        if (shrunk.has(url)) return null;
-        return new Promise(function (resolve) {
-          smallPicture(url, function (small) {
-            shrunk.set(url, small !== null && small.length < url.length ? small : null);
-            resolve();
-          });
-        });
-      });
-    }, Promise.resolve());
+  // The stored pictures over the budget, each re-encoded by the picture rule: stored text ->
+  // { done, small, promise }, where `small` is the smaller text, or null where it does not decode
+  // or comes out no smaller. What a picture shrinks to depends on the picture alone, so an entry
+  // cannot go stale. The entries last the page's life: a shop has few pictures over the budget.
+  const shrinking = new Map();
+
+  function isShrunk(url) {
+    const entry = shrinking.get(url);
+    return Boolean(entry && entry.done);
   }
 
-  function countShrinking(pictures) {
-    if (counting) return;
-    counting = shrinkEach(pictures).then(function () {
-      counting = null;
-      const panel = $('shrinkPanel');
-      if (panel && page === 'backup') panel.outerHTML = shrinkPanel();
-    });
+  // The smaller text of a stored picture, once counted; null or undefined where there is none.
+  function shrunkOf(url) {
+    const entry = typeof url === 'string' ? shrinking.get(url) : undefined;
+    return entry && entry.done ? entry.small : undefined;
+  }
+
+  // Re-encodes `pictures` one after another; resolves when all are counted.
+  async function shrinkEach(pictures) {
+    for (let i = 0; i < pictures.length; i++) {
+      const url = pictures[i];
+      let entry = shrinking.get(url);
+      if (!entry) {
+        entry = { done: false, small: null, promise: null };
+        entry.promise = smallPicture(url).then(function (small) {
+          entry.small = small !== null && small.length < url.length ? small : null;
+          entry.done = true;
+        });
+        shrinking.set(url, entry);
+      }
+      await entry.promise;
+    }
+  }
+
+  // Counts in the background, then draws the offer again if the backup page is still on show.
+  async function countShrinking(pictures) {
+    await shrinkEach(pictures);
+    const panel = $('shrinkPanel');
+    if (panel && page === 'backup') panel.outerHTML = shrinkPanel(shownRecord());
   }
 
   // The characters that replacing every shrinkable picture of `record` frees.
   function shrinkFrees(record) {
     let freed = 0;
     record.products.forEach(function (p) {
-      const small = p && typeof p.image === 'string' ? shrunk.get(p.image) : undefined;
+      const small = p ? shrunkOf(p.image) : undefined;
       if (small) freed += p.image.length - small.length;
     });
     return freed;
@@ -2959,29 +3143,25 @@
 
   // Every stored picture over the budget re-encoded by the picture rule, in one change: one write,
   // refused whole when storage refuses it. A picture that does not decode stays as it is.
-  function shrinkPictures() {
-    if (viewing) return;
+  async function shrinkPictures() {
     const newest = recordFrom(readStored());
-    shrinkEach(oversizePictures(newest)).then(function () {
-      if (!shrinkFrees(newest)) return;
-      let count = 0;
-      let freed = 0;
-      Promise.resolve(apply(function (d) {
-        d.products.forEach(function (p, i) {
-          const small = p && typeof p.image === 'string' ? shrunk.get(p.image) : undefined;
-          if (!small) return;
-          count++;
-          freed += p.image.length - small.length;
-          const copy = copyRecord(p); // the record as it was stays as it was
-          copy.image = small;
-          d.products[i] = copy;
-        });
-        return { all: true };
-      }, function () {
-        shrunk.clear();
-        alert(bx(countText(count) + 'টি ছবি ছোট করা হয়েছে; ' + countText(freed) + ' অক্ষর জায়গা খালি হয়েছে।',
-          countText(count) + ' pictures made smaller; ' + countText(freed) + ' characters freed.'));
-      }));
+    await shrinkEach(oversizePictures(newest));
+    if (!shrinkFrees(newest)) return;
+    let count = 0;
+    let freed = 0;
+    await apply(function (d) {
+      d.products.forEach(function (p, i) {
+        const small = p ? shrunkOf(p.image) : undefined;
+        if (!small) return;
+        count++;
+        freed += p.image.length - small.length;
+        const copy = copyRecord(p); // the record as it was stays as it was
+        copy.image = small;
+        d.products[i] = copy;
+      });
+      return { all: true };
+    }, function () {
+      alert(fill(sentence('shrunk'), { n: countText(count), chars: countText(freed) }));
     });
   }
 
@@ -3026,128 +3206,123 @@
   // Builds every page and the navigation from `record`, so that a record some page cannot draw
   // is refused before anything is written.
   function checkDrawable(record) {
-    const was = db;
-    db = record;
-    try {
-      navMarkup();
-      PAGES.forEach(function (p) { p.draw(p); });
-    } finally {
-      db = was;
-    }
+    navMarkup(record);
+    PAGES.forEach(function (p) { p.draw(p, record, false); });
   }
 
-  function restoreBackup(input) {
+  // Emptied at once, so that the same file chosen again is read again, even before the page is
+  // drawn afresh after this restore.
+  async function restoreBackup(input) {
     const file = input.files && input.files[0];
     if (!file) return;
-    // Emptied at once, so that the same file chosen again is read again, even before the page
-    // is drawn afresh after this restore.
     input.value = '';
-    const reader = new FileReader();
-    reader.onload = function () { applyBackup(reader.result); };
-    reader.onerror = function () { refuseBackup(); };
-    reader.readAsText(file, 'UTF-8');
+    let text;
+    try {
+      text = await readFile(file, 'text');
+    } catch (e) {
+      refuseBackup();
+      return;
+    }
+    await applyBackup(text);
   }
+
+  // Thrown out of a restore when the safety copy of the records it would replace cannot be downloaded.
+  const UNDO_REFUSED = new Error('the records about to be replaced could not be downloaded');
 
   // Replaces the whole record with the file's, as one step. Just before, the record about to be
   // replaced (the newest stored one) is downloaded as a backup of its own, so that restoring that
   // file undoes the restore; a restore whose safety copy cannot be handed to the browser is not made.
   // It goes through commit rather than apply: the undo notice is set between the write and the
   // redraw, and a refused restore is drawn too (for a fresh file input).
-  function applyBackup(text) {
+  async function applyBackup(text) {
     let safety = null;
-    return commit(function (current) {
-      const record = restoredRecord(JSON.parse(text));
-      checkDrawable(record);
-      safety = 'Vantri-Grocery-Backup-before-restore-' + new Date().toISOString().slice(0, 19).replace(/:/g, '-') + 'Z.json';
-      try {
-        saveFile(safety, 'application/json', JSON.stringify(current, null, 2));
-      } catch (e) {
-        throw UNDO_REFUSED;
+    let saved;
+    try {
+      saved = await commit(function (current) {
+        const record = restoredRecord(JSON.parse(text));
+        checkDrawable(record);
+        safety = 'Vantri-Grocery-Backup-before-restore-' + new Date().toISOString().slice(0, 19).replace(/:/g, '-') + 'Z.json';
+        try {
+          saveFile(safety, 'application/json', JSON.stringify(current, null, 2));
+        } catch (e) {
+          throw UNDO_REFUSED;
+        }
+        return { all: true, record: record };
+      });
+    } catch (e) {
+      if (e !== UNDO_REFUSED) {
+        refuseBackup();
+        return;
       }
-      return { all: true, record: record };
-    }).then(function (saved) {
-      if (saved) undoFile = safety;
-      // A refused write has been reported; the page is drawn again for a fresh file input.
-      redraw(saved || { all: true });
-      if (saved) alert('Backup restored');
-    }, function (e) {
-      if (e === UNDO_REFUSED) {
-        redraw({ all: true });
-        alert(bx('ব্যাকআপ রিস্টোর হয়নি: বর্তমান তথ্যের নিরাপত্তা কপি ডাউনলোড করা গেল না, তাই রিস্টোর ফেরানো যেত না। কিছুই বদলায়নি।',
-          'Backup not restored: the current records could not be downloaded first, so the restore could not be undone. Nothing was changed.'));
-      } else refuseBackup();
-    });
+      redraw({ all: true });
+      alert(sentence('undoRefused'));
+      return;
+    }
+    if (saved) screen.undoFile = safety;
+    // A refused write has been reported; the page is drawn again for a fresh file input.
+    redraw(saved || { all: true });
+    if (saved) alert('Backup restored'); // see KEPT ON PURPOSE
   }
-
-  // Thrown out of a restore when the safety copy of the records it would replace cannot be downloaded.
-  const UNDO_REFUSED = new Error('the records about to be replaced could not be downloaded');
 
   // Draws again (a fresh file input, so the same file can be chosen again) and reports.
   function refuseBackup() {
     redraw({ all: true });
-    alert('Invalid backup file');
+    alert('Invalid backup file'); // see KEPT ON PURPOSE
   }
 
   // Looking at a backup or an archive without restoring it: the file is checked as a restore checks
-  // it, then its record takes the place of `db` for drawing while `viewing` is set. Every change
-  // is refused meanwhile (commit), nothing is written, and another window's writes are followed
-  // once the view closes (followStored).
-  function openView(input) {
+  // it, then the pages draw its record instead of the shop's (shownRecord) while it is on view.
+  // Every change is refused meanwhile (commit), and the controls that would make one are switched
+  // off (lockView); the shop's own record goes on following other windows' writes behind it.
+  async function openView(input) {
     const file = input.files && input.files[0];
     if (!file) return;
-    const reader = new FileReader();
-    reader.onload = function () { showView(file, reader.result); };
-    reader.onerror = function () { refuseBackup(); };
-    reader.readAsText(file, 'UTF-8');
-  }
-
-  function showView(file, text) {
     let record;
     try {
-      record = restoredRecord(JSON.parse(text));
+      record = restoredRecord(JSON.parse(await readFile(file, 'text')));
       checkDrawable(record);
     } catch (e) {
       refuseBackup();
       return;
     }
-    viewing = { name: file.name, date: new Date(file.lastModified || Date.now()).toISOString().slice(0, 10) };
-    db = record;
-    catalogue = null;
+    screen.view = { name: file.name, date: new Date(file.lastModified || Date.now()).toISOString().slice(0, 10), record: record };
     const bar = $('viewBar');
     if (bar) bar.remove();
-    document.querySelector('.app-shell').insertAdjacentHTML('afterbegin', viewBar());
-    redraw({ all: true }); // the tables kept for other pages show the shop's record: they go
+    document.querySelector('.app-shell').insertAdjacentHTML('afterbegin', viewBar(screen.view));
+    redraw({ all: true });
   }
 
   // The bar across the top while a file is on show, in both languages.
-  function viewBar() {
-    const name = '\u201C' + viewing.name + '\u201D';
+  function viewBar(view) {
+    const values = { name: view.name, date: view.date };
     return '<div id="viewBar" class="viewbar" role="status"><span id="viewReason">' +
-      esc('এটি ' + name + ' ফাইলের (' + viewing.date + ') দর্শন; দোকানের হিসাব নয়। এখানে কিছুই সেইভ হয় না।') + '<br>' +
-      esc('This is a view of the file ' + name + ', from ' + viewing.date + '; not the shop\'s own record. Nothing is saved.') +
-      '</span><button class="primary" id="closeView" data-action="closeView">' + esc('দর্শন বন্ধ করুন / Close the view') + '</button></div>';
+      esc(fill(T.viewBar[0], values)) + '<br>' + esc(fill(T.viewBar[1], values)) + '</span>' +
+      '<button class="primary" id="closeView" data-action="closeView">' + esc(T.closeView[0] + ' / ' + T.closeView[1]) +
+      '</button></div>';
   }
 
   function closeView() {
     const bar = $('viewBar');
     if (bar) bar.remove();
-    viewing = null;
+    screen.view = null;
     followStored();
-    redraw({ all: true }); // and the tables kept while viewing showed the file
+    redraw({ all: true });
   }
 
-  function viewLockText() {
-    return bx('ফাইলের দর্শন চলাকালে যোগ, এডিট, মুছা, রিস্টোর, আর্কাইভ, সেটিংস ও ছবি ছোট করা বন্ধ থাকে; আগে দর্শন বন্ধ করুন।',
-      'While a file is on show, adding, editing, deleting, restoring, archiving, settings and shrinking pictures are off: close the view first.');
-  }
-
-  // The controls that would change the record (or claim a backup of it), disabled with the reason.
-  const VIEW_LOCKED = '[data-addsimple], #addProduct, .editp, .delp, #restoreFile, #archiveBtn, #shrinkBtn, ' +
-    '#saveSettings, #setShop, #setPhone, #setAddress, #backupBtn, [data-backup]';
+  // While a file is on view, every control of the page on show whose action writes (see ACTIONS),
+  // and every field that such an action saves (data-saves), is switched off with the reason, which
+  // the page's note place (viewNoteSlot) shows too.
   function lockView() {
-    if (!viewing) return;
-    const reason = viewLockText();
-    $('main').querySelectorAll(VIEW_LOCKED).forEach(function (el) {
+    if (!screen.view) return;
+    const reason = sentence('viewLocked');
+    const main = $('main');
+    const off = Array.prototype.filter.call(main.querySelectorAll('[data-action]'), function (el) {
+      return writes(el.getAttribute('data-action'));
+    });
+    main.querySelectorAll('[data-saves]').forEach(function (group) {
+      if (writes(group.getAttribute('data-saves'))) off.push.apply(off, group.querySelectorAll('input, select, textarea'));
+    });
+    off.forEach(function (el) {
       el.disabled = true;
       el.title = reason;
       el.setAttribute('aria-describedby', 'viewReason');
@@ -3157,20 +3332,21 @@
         label.title = reason;
       }
     });
+    main.querySelectorAll('[data-viewonly]').forEach(function (note) {
+      note.className = 'notice';
+      note.textContent = reason;
+    });
   }
 
   // Archiving: the dated records before a chosen date are written to a file, which is read back
   // and compared, and only then taken out of the record.
   function archiveModal() {
-    if (viewing) return;
     modal('<div class="modalhead"><h3 id="dialogTitle">' + esc(tr('archiveOld')) + '</h3>' + closeButton() + '</div>' +
-      '<form id="archiveForm" data-action="archiveRecords"><div class="field"><label for="archiveDate">' + esc(tr('archiveBefore')) + '</label>' +
+      '<form id="archiveForm" data-action="archiveRecords"><div class="field">' +
+      '<label for="archiveDate">' + esc(tr('archiveBefore')) + '</label>' +
       '<input id="archiveDate" data-action="archiveCount" type="date" required max="' + today() + '"></div>' +
       '<div class="notice" id="archiveCount" aria-live="polite"></div>' +
-      '<div class="notice">' + esc(bx(
-        'প্রথমে পুরো হিসাবের একটি ব্যাকআপ ফাইল লেখা হবে; ফাইলটি ঠিকঠাক পড়া গেলে তবেই এই রেকর্ডগুলো দোকান থেকে সরানো হবে। বাকি থাকা বিক্রি, পণ্য, গ্রাহক, সরবরাহকারী আর সেটিংস থেকে যাবে।',
-        'A backup file of the whole record is written first; only once it reads back as written are these records taken out of the shop. Sales with a due, products, customers, suppliers and settings stay.')) +
-      '</div><div class="toolbar" style="margin-top:14px">' +
+      '<div class="notice">' + esc(sentence('archiveExplained')) + '</div><div class="toolbar" style="margin-top:14px">' +
       '<button type="submit" class="primary">' + esc(tr('archiveToFile')) + '</button>' +
       '<button type="button" class="ghost close2" data-action="closeDialog">' + esc(tr('cancel')) + '</button></div></form>', {});
     showArchiveCount();
@@ -3180,100 +3356,108 @@
     const cut = $('archiveDate').value;
     const out = $('archiveCount');
     if (!cut) {
-      out.textContent = bx('একটি তারিখ বেছে নিন: তার আগের রেকর্ড আর্কাইভে যাবে।', 'Choose a date: the records dated before it move to the archive.');
+      out.textContent = sentence('archiveChoose');
       return;
     }
     const m = archiveShare(recordFrom(readStored()), cut);
-    out.textContent = bx(
-      cut + '-এর আগের ' + countText(m.sales) + 'টি বিক্রি, ' + countText(m.purchases) + 'টি ক্রয় ও ' + countText(m.expenses) +
-        'টি খরচ আর্কাইভে যাবে; ' + countText(m.chars) + ' অক্ষর (' + percentText(m.chars / QUOTA) + ') জায়গা খালি হবে।',
-      countText(m.sales) + ' sales, ' + countText(m.purchases) + ' purchases and ' + countText(m.expenses) +
-        ' expenses dated before ' + cut + ' move to the archive, freeing ' + countText(m.chars) + ' characters (' +
-        percentText(m.chars / QUOTA) + ').');
+    out.textContent = fill(sentence('archiveCount'), {
+      cut: cut, sales: countText(m.sales), purchases: countText(m.purchases), expenses: countText(m.expenses),
+      chars: countText(m.chars), share: percentText(m.chars / QUOTA)
+    });
+  }
+
+  // Why an archive was not made, as the message says it.
+  function notArchived(key, values) {
+    alert(fill(sentence('notArchived'), { why: fill(sentence(key), values || {}) }));
   }
 
   // Writes the whole record as it stands, in the backup format, to a file the shopkeeper chooses,
   // reads the file back through its handle and compares it with what was meant; only then takes
   // the archived records out, in one change. A record that another window stored meanwhile and
   // that the file does not hold is never taken out. Any failure removes nothing and says why.
-  function archiveRecords(cut) {
-    if (viewing || !cut) return;
-    const fail = function (why) {
-      alert(bx('আর্কাইভ হয়নি: ', 'Not archived: ') + why + bx(' কিছুই সরানো হয়নি।', ' Nothing was removed.'));
-    };
+  async function archiveRecords(cut) {
+    if (!cut) return;
     if (typeof window.showSaveFilePicker !== 'function') {
-      fail(bx('এই ব্রাউজার পছন্দের জায়গায় ফাইল লিখতে পারে না।', 'this browser cannot write a file to a place you choose.'));
+      notArchived('archiveNoPicker');
       return;
     }
     const record = recordFrom(readStored());
-    const share = archiveShare(record, cut);
-    if (!share.count) {
-      fail(bx(cut + '-এর আগে সরানোর মতো কোনো রেকর্ড নেই।', 'no records dated before ' + cut + ' can move out.'));
+    if (!archiveShare(record, cut).count) {
+      notArchived('archiveNothing', { cut: cut });
       return;
     }
     const text = JSON.stringify(record, null, 2);
+    const name = 'Vantri-Grocery-Archive-' + cut + '.json';
+    let handle;
+    try {
+      handle = await window.showSaveFilePicker({
+        suggestedName: name, types: [{ description: 'Backup', accept: { 'application/json': ['.json'] } }]
+      });
+    } catch (e) {
+      notArchived(e && e.name === 'AbortError' ? 'archiveNoFile' : 'archivePickFailed');
+      return;
+    }
+    try {
+      await writeWhole(handle, text);
+    } catch (e) {
+      notArchived('archiveWriteFailed');
+      return;
+    }
+    let back = null;
+    try {
+      back = await (await handle.getFile()).text();
+    } catch (e) { /* unreadable: as good as different */ }
+    if (back !== text) {
+      notArchived('archiveCheckFailed');
+      return;
+    }
+    await removeArchived(record, cut, handle.name || name);
+  }
+
+  // Writes `text` as the whole content of the file behind `handle`; a failed write is aborted, so
+  // that no half-written file is left in its place.
+  async function writeWhole(handle, text) {
+    const w = await handle.createWritable();
+    try {
+      await w.write(text);
+    } catch (e) {
+      try {
+        if (typeof w.abort === 'function') await w.abort();
+      } catch (ignored) { /* the write's failure is the one reported */ }
+      throw e;
+    }
+    await w.close();
+  }
+
+  // Takes out of the shop the records before `cut` that the archive file `file` holds (`record` is
+  // what was written to it), and says what moved.
+  async function removeArchived(record, cut, file) {
     const inFile = new Set();
     DATED.forEach(function (k) {
       record[k].forEach(function (r) { if (archivable(r, k, cut)) inFile.add(k + '\n' + JSON.stringify(r)); });
     });
-    const name = 'Vantri-Grocery-Archive-' + cut + '.json';
-    let stage = 'pick';
-    let handle;
-    Promise.resolve().then(function () {
-      return window.showSaveFilePicker({
-        suggestedName: name, types: [{ description: 'Backup', accept: { 'application/json': ['.json'] } }]
-      });
-    }).then(function (h) {
-      handle = h;
-      stage = 'write';
-      return h.createWritable();
-    }).then(function (w) {
-      return Promise.resolve(w.write(text)).then(function () { return w.close(); }, function (e) {
-        return Promise.resolve(typeof w.abort === 'function' ? w.abort() : null).catch(function () {}).then(function () { throw e; });
-      });
-    }).then(function () {
-      stage = 'check';
-      return handle.getFile();
-    }).then(function (file) {
-      return file.text();
-    }).then(function (back) {
-      if (back !== text) throw new Error('differs');
-      stage = 'remove';
-      const moved = { sales: 0, purchases: 0, expenses: 0, chars: 0 };
-      return Promise.resolve(apply(function (d) {
-        DATED.forEach(function (k) {
-          d[k] = d[k].filter(function (r) {
-            if (!archivable(r, k, cut)) return true;
-            const t = JSON.stringify(r);
-            if (!inFile.has(k + '\n' + t)) return true;
-            moved[k]++;
-            moved.chars += t.length + 1;
-            return false;
-          });
+    const moved = { sales: 0, purchases: 0, expenses: 0, chars: 0 };
+    await apply(function (d) {
+      DATED.forEach(function (k) {
+        d[k] = d[k].filter(function (r) {
+          if (!archivable(r, k, cut)) return true;
+          const t = JSON.stringify(r);
+          if (!inFile.has(k + '\n' + t)) return true;
+          moved[k]++;
+          moved.chars += t.length + 1;
+          return false;
         });
-        return { all: true };
-      }, function () {
-        const was = readPref(ARCHIVEKEY);
-        if (!was || was < cut) storePref(ARCHIVEKEY, cut);
-        closeModal();
-        redraw({ pref: ARCHIVEKEY });
-        alert(bx(
-          'আর্কাইভ হয়েছে: ' + countText(moved.sales) + 'টি বিক্রি, ' + countText(moved.purchases) + 'টি ক্রয় ও ' +
-            countText(moved.expenses) + 'টি খরচ ' + (handle.name || name) + ' ফাইলে; ' + countText(moved.chars) + ' অক্ষর জায়গা খালি হয়েছে।',
-          'Archived: ' + countText(moved.sales) + ' sales, ' + countText(moved.purchases) + ' purchases and ' +
-            countText(moved.expenses) + ' expenses to ' + (handle.name || name) + '; ' + countText(moved.chars) + ' characters freed.'));
+      });
+      return { all: true };
+    }, function () {
+      const was = readPref(ARCHIVEKEY);
+      if (!was || was < cut) storePref(ARCHIVEKEY, cut);
+      closeModal();
+      redraw({ pref: ARCHIVEKEY });
+      alert(fill(sentence('archived'), {
+        sales: countText(moved.sales), purchases: countText(moved.purchases), expenses: countText(moved.expenses),
+        file: file, chars: countText(moved.chars)
       }));
-    }).catch(function (e) {
-      if (stage === 'pick') {
-        fail(e && e.name === 'AbortError' ? bx('কোনো ফাইল বেছে নেওয়া হয়নি।', 'no file was chosen.')
-          : bx('ফাইল বেছে নেওয়া গেল না।', 'no file could be chosen.'));
-      } else if (stage === 'write') {
-        fail(bx('আর্কাইভ ফাইল লেখা গেল না (জায়গা বা অনুমতি নেই?)।', 'the archive file could not be written (no room or no permission?).'));
-      } else if (stage === 'check') {
-        fail(bx('আর্কাইভ ফাইল পড়ে দেখা গেল তা লেখার সঙ্গে মেলে না।', 'the archive file does not read back as it was written.'));
-      } else {
-        throw e;
-      }
     });
   }
 
@@ -3338,9 +3522,9 @@
   }
 
   // The whole file's text, the stored order kept.
-  function csvText(key) {
+  function csvText(record, key) {
     const cols = CSV[key].cols;
-    const rows = db[key];
+    const rows = record[key];
     const lines = new Array(rows.length + 1);
     lines[0] = cols.map(function (c) { return csvCell(tr(c[0])); }).join(',');
     for (let i = 0; i < rows.length; i++) {
@@ -3355,7 +3539,7 @@
   // Named like the backup: the list and the UTC date.
   function exportList(key) {
     if (!has(CSV, key)) return;
-    saveFile('Vantri-Grocery-' + CSV[key].file + '-' + today() + '.csv', 'text/csv;charset=utf-8', csvText(key));
+    saveFile('Vantri-Grocery-' + CSV[key].file + '-' + today() + '.csv', 'text/csv;charset=utf-8', csvText(shownRecord(), key));
   }
 
   // ---- Files: workbook export --------------------------------------------------------------
@@ -3377,7 +3561,9 @@
   // Characters that XML 1.0 cannot carry (controls, a carriage return that parsers would turn into
   // a line feed, unpaired surrogates, U+FFFE/U+FFFF), and an underscore that would read as such an
   // escape, are written as the format's _xHHHH_ escapes.
-  const XML_UNSAFE = /[\u0000-\u0008\u000B-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]|_(?=x[0-9A-Fa-f]{4}_)/g;
+  const XML_UNSAFE = new RegExp('[\\u0000-\\u0008\\u000B-\\u001F\\uFFFE\\uFFFF]' + // controls, non-characters
+    '|[\\uD800-\\uDBFF](?![\\uDC00-\\uDFFF])|(?<![\\uD800-\\uDBFF])[\\uDC00-\\uDFFF]' + // unpaired surrogates
+    '|_(?=x[0-9A-Fa-f]{4}_)', 'g'); // an underscore that would read as an escape
   const XML_SPECIAL = /[&<>]/g;
   const XML_ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;' };
 
@@ -3386,7 +3572,8 @@
   }
 
   function xmlText(s) {
-    return s.replace(XML_UNSAFE, function (c) { return hex4(c.charCodeAt(0)); }).replace(XML_SPECIAL, function (c) { return XML_ENTITIES[c]; });
+    return s.replace(XML_UNSAFE, function (c) { return hex4(c.charCodeAt(0)); })
+      .replace(XML_SPECIAL, function (c) { return XML_ENTITIES[c]; });
   }
 
   // A1-style column letters of the zero-based column `i`.
@@ -3402,7 +3589,7 @@
   }
 
   // The workbook's parts by path, as texts. Texts go to one shared table, each text once.
-  function workbookParts() {
+  function workbookParts(record) {
     const strings = [];
     const index = new Map();
     let references = 0;
@@ -3419,7 +3606,7 @@
     const parts = {};
     LISTS.forEach(function (key, n) {
       const cols = CSV[key].cols;
-      const rows = db[key];
+      const rows = record[key];
       const widths = cols.map(function (c) { return tr(c[0]).length; });
       const names = cols.map(function (c, j) { return columnName(j); });
       const lines = new Array(rows.length + 1);
@@ -3492,57 +3679,51 @@
     return parts;
   }
 
-  // The zip library, loaded once by a script element and then taken out of the global scope.
-  let zipLibrary = null;
-
-  function loadZip() {
-    if (!zipLibrary) {
-      zipLibrary = new Promise(function (resolve, reject) {
-        const script = document.createElement('script');
-        script.src = 'vendor/fflate.js';
-        script.onload = function () {
-          const lib = self.fflate;
-          delete self.fflate;
-          script.remove();
-          if (lib && lib.zipSync) resolve(lib);
-          else reject(new Error('no zip library'));
-        };
-        script.onerror = function () { reject(new Error('the zip library did not load')); };
-        document.head.appendChild(script);
-      });
-      zipLibrary.catch(function () { zipLibrary = null; }); // a later export tries again
-    }
-    return zipLibrary;
-  }
+  // The zip library, loaded once by a script element and then taken out of the global scope; a load
+  // that failed is tried again by the next export.
+  const loadZip = once(function () {
+    return new Promise(function (resolve, reject) {
+      const script = document.createElement('script');
+      script.src = 'vendor/fflate.js';
+      script.onload = function () {
+        const lib = self.fflate;
+        delete self.fflate;
+        script.remove();
+        if (lib && lib.zipSync) resolve(lib);
+        else reject(new Error('no zip library'));
+      };
+      script.onerror = function () { reject(new Error('the zip library did not load')); };
+      document.head.appendChild(script);
+    });
+  });
 
   // Named like the CSV files: the UTC date. The values are read when the button is pressed.
-  function exportWorkbook() {
-    const parts = workbookParts();
+  async function exportWorkbook() {
+    const parts = workbookParts(shownRecord());
     const name = 'Vantri-Grocery-Workbook-' + today() + '.xlsx';
-    return loadZip().then(function (zip) {
+    try {
+      const zip = await loadZip();
       const encoder = new TextEncoder();
       const files = {};
       Object.keys(parts).forEach(function (path) { files[path] = encoder.encode(parts[path]); });
       saveFile(name, XLSX_TYPE, zip.zipSync(files, { level: 6 }));
-    }).catch(function () {
-      alert(bx('ওয়ার্কবুক তৈরি করা গেল না। আবার চেষ্টা করুন, অথবা CSV ফাইলগুলো ব্যবহার করুন।',
-        'The workbook could not be made. Try again, or use the CSV files.'));
-    });
+    } catch (e) {
+      alert(sentence('workbookFailed'));
+    }
   }
 
   // ---- Settings, language and theme --------------------------------------------------------
 
   // Only the three fields are kept. The page already shows what was typed, so it is not redrawn.
-  function saveSettings() {
+  async function saveSettings() {
     const next = { shop: $('setShop').value, phone: $('setPhone').value, address: $('setAddress').value };
-    apply(function (d) {
+    const saved = await apply(function (d) {
       d.settings = next;
       return { list: 'settings', op: 'replace' };
-    }).then(function (saved) {
-      if (!saved) return;
-      $('main').querySelectorAll('.stale').forEach(function (n) { n.remove(); });
-      alert('Saved');
     });
+    if (!saved) return;
+    $('main').querySelectorAll('.stale').forEach(function (n) { n.remove(); });
+    alert('Saved'); // see KEPT ON PURPOSE
   }
 
   function setLang(v) {
@@ -3559,7 +3740,7 @@
     });
     labelFrame();
     $('navTitle').textContent = tr('menu');
-    $('windowTitle').textContent = bx('মুদির দোকান — ড্যাশবোর্ড', 'Grocery Shop — Dashboard');
+    $('windowTitle').textContent = sentence('windowTitle'); // the dashboard's name on every page: see KEPT ON PURPOSE
   }
 
   // The frame's buttons that show a glyph or a bare language name, named in the interface
@@ -3578,7 +3759,7 @@
 
   // ---- Start-up ----------------------------------------------------------------------------
 
-  db = load();
+  load();
   lang = readPref(LANGKEY) || 'bn';
   page = 'dashboard';
 
@@ -3597,15 +3778,17 @@
   // Asks the browser, once per start and after the first draw, to keep the origin's data even when
   // the disk runs low; the browser grants it by its own rules. Failures and missing support leave
   // the state unknown, as with the worker's registration.
-  function askToKeep() {
+  async function askToKeep() {
     const storage = navigator.storage;
     if (!storage || typeof storage.persisted !== 'function') return;
-    storage.persisted().then(function (kept) {
-      if (kept || typeof storage.persist !== 'function') return kept;
-      return storage.persist();
-    }).then(function (kept) {
-      persistence = kept ? 'granted' : 'denied';
-      redraw({ pref: PERSISTENCE });
-    }, function () { /* unknown */ });
+    let granted;
+    try {
+      granted = await storage.persisted();
+      if (!granted && typeof storage.persist === 'function') granted = await storage.persist();
+    } catch (e) {
+      return; // unknown
+    }
+    screen.persistence = granted ? 'granted' : 'denied';
+    redraw({ pref: PERSISTENCE });
   }
 })();
