@@ -41,7 +41,8 @@
 // (default "1,4"; the first is the one held against the targets).
 //   backup        click on #backupBtn to the download saved by the browser (page and Node clocks)
 //   restore       the heavy shop as an indented backup file given to #restoreFile: from the
-//                 input's change event to the "Backup restored" message (page and Node clocks)
+//                 input's change event to the "Backup restored" message (page and Node clocks),
+//                 less the time the question before it stayed open (answered at once)
 //   JSON.*        parse and stringify of the stored text, in the page
 //   archive       a fresh page per run: the records dated before the median sale date (about
 //                 half the shop) archived to a file, the save picker stood in by a file of the
@@ -518,21 +519,33 @@ async function measureRestore(page, file) {
     await page.evaluate(() => {
       document.addEventListener('change', () => { window.__bench.changeAt = Date.now(); }, { capture: true, once: true });
     });
-    const message = new Promise((resolve) => {
-      page.once('dialog', (dialog) => {
+    // The question before the restore is answered at once; the time it stays open is the
+    // shopkeeper's, not the page's, and is left out.
+    const dialogs = new Promise((resolve) => {
+      let asked = null;
+      const on = (dialog) => {
         const at = Date.now();
         const text = dialog.message();
-        dialog.accept().then(() => resolve({ at, text }));
-      });
+        const question = dialog.type() === 'confirm';
+        dialog.accept().then(() => {
+          if (question) {
+            asked = { at, answered: Date.now() };
+            return;
+          }
+          page.off('dialog', on);
+          resolve({ asked, at, text });
+        });
+      };
+      page.on('dialog', on);
     });
     await page.setInputFiles('#restoreFile', { name: 'heavy-shop-backup.json', mimeType: 'application/json', buffer: file });
-    const { at, text } = await message;
-    if (text !== 'Backup restored') throw new Error(`restore answered "${text}"`);
+    const { asked, at, text } = await dialogs;
+    if (text !== 'Backup restored' || !asked) throw new Error(`restore answered "${text}"`);
     const start = await page.evaluate(async () => {
       await window.__bench.afterFrame();
       return window.__bench.changeAt;
     });
-    return { ms: at - start };
+    return { ms: at - start - (asked.answered - asked.at) };
   });
 }
 

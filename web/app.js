@@ -1,6 +1,6 @@
 // The shop's page script. One closed scope that defines nothing globally: plain records as data,
 // one builder per page that takes the record it draws and returns its markup as text, one
-// listener per event kind added once at start-up. Five variables change (see State), each
+// listener per event kind added once at start-up. Six variables change (see State), each
 // assigned by one section. Every change to the data follows one path (apply): under a lock that
 // all windows share, the change is made to the newest stored record and saved, then one redraw
 // step draws what it touched.
@@ -72,10 +72,11 @@
   const PACE_LEAST_DAYS = 7;
   // A backup older than this, with changes since, is a reminder on the dashboard.
   const BACKUP_DAYS = 7;
-  // Pictures are scaled to cover the largest place they are drawn in, the dashboard's product card
-  // at the widest layout, at a device pixel ratio of 1.5.
-  const PICTURE_WIDTH = 240;
-  const PICTURE_HEIGHT = 192;
+  // Pictures are scaled to cover the largest place they are drawn in: the dashboard's product card,
+  // at its largest in a window 800 pixels wide (two cards a row; from 1,366 pixels up, three cards
+  // a row take 333 × 267).
+  const PICTURE_WIDTH = 345;
+  const PICTURE_HEIGHT = 276;
   // The most characters one stored picture (a data URL) may take; the quality a picture is first
   // encoded at, and the least it is lowered to before its size is lowered instead.
   const PICTURE_BUDGET = 20000;
@@ -218,7 +219,7 @@
     // The pages' subtitles (the dashboard's is `welcome`).
     productsSub: ['ছবিসহ সকল মুদি পণ্য', 'All grocery products with images'],
     stockSub: ['বর্তমান পণ্য স্টক ও কম স্টক', 'Current inventory and low-stock status'],
-    purchaseSub: ['পণ্য ক্রয় ও সরবরাহকারী বিল', 'Purchases and supplier bills'],
+    purchaseSub: ['পণ্য ক্রয় ও সরবরাহকারী বিল', 'Purchases and supplier bills'],
     salesSub: ['দ্রুত বিক্রয়/POS ও চালান', 'Quick POS sales and invoices'],
     customersSub: ['গ্রাহক ও বাকি হিসাব', 'Customers and dues'],
     suppliersSub: ['সরবরাহকারী ও পাওনা', 'Suppliers and payables'],
@@ -262,6 +263,8 @@
       'The records this restore replaced were downloaded as "{file}". Restoring that file undoes the restore.'],
     storageUsed: ['স্টোরেজ ব্যবহার: {used} / {room} অক্ষর ({share})', 'Storage used: {used} of {room} characters ({share})'],
     storagePictures: ['এর মধ্যে ছবি: {chars} অক্ষর ({share})', 'Pictures: {chars} characters ({share})'],
+    forecastShort: ['এখন পর্যন্ত মাত্র {span} কেনাবেচার হিসাব আছে; এক সপ্তাহের হিসাব হলে বাকি জায়গা কতদিন চলবে তা বলা যাবে।',
+      'The dated records cover only {span} of trading so far; after a week of trading the page tells how long the room left lasts.'],
     forecastTooFew: ['গত ৩০ দিনের তারিখসহ হিসাব খুব কম, তাই বাকি জায়গা কতদিন চলবে তা এখনও বলা যায় না।',
       'Too few dated records in the last 30 days to tell how long the room left lasts.'],
     forecast: ['গত ৩০ দিনের গতিতে (দিনে প্রায় {pace} অক্ষর) বাকি জায়গা আরও প্রায় {span} চলবে।',
@@ -276,9 +279,13 @@
     shrinkOffer: [
       '{n}টি সংরক্ষিত ছবি {budget} অক্ষরের বেশি জায়গা নিচ্ছে। ছোট করলে {chars} অক্ষর ({share}) জায়গা খালি হবে।',
       '{n} stored pictures take more than {budget} characters each. Shrinking them frees {chars} characters ({share}).'],
+    shrinkOfferOne: [
+      '{n}টি সংরক্ষিত ছবি {budget} অক্ষরের বেশি জায়গা নিচ্ছে। ছোট করলে {chars} অক্ষর ({share}) জায়গা খালি হবে।',
+      '{n} stored picture takes more than {budget} characters. Shrinking it frees {chars} characters ({share}).'],
     shrinkNone: ['বড় ছবিগুলো আর ছোট করা যায় না (ফাইলগুলো ছবি হিসেবে খোলে না)।',
       'The large stored pictures cannot be made smaller: they do not open as pictures.'],
     shrunk: ['{n}টি ছবি ছোট করা হয়েছে; {chars} অক্ষর জায়গা খালি হয়েছে।', '{n} pictures made smaller; {chars} characters freed.'],
+    shrunkOne: ['{n}টি ছবি ছোট করা হয়েছে; {chars} অক্ষর জায়গা খালি হয়েছে।', '{n} picture made smaller; {chars} characters freed.'],
     undoRefused: [
       'ব্যাকআপ রিস্টোর হয়নি: বর্তমান তথ্যের নিরাপত্তা কপি ডাউনলোড করা গেল না, তাই রিস্টোর ফেরানো যেত না। কিছুই বদলায়নি।',
       'Backup not restored: the current records could not be downloaded first, so the restore could not be undone. Nothing was changed.'],
@@ -288,6 +295,32 @@
     viewBar: ['এটি “{name}” ফাইলের ({date}) দর্শন; দোকানের হিসাব নয়। এখানে কিছুই সেইভ হয় না।',
       'This is a view of the file “{name}”, from {date}; not the shop\'s own record. Nothing is saved.'],
     closeView: ['দর্শন বন্ধ করুন', 'Close the view'],
+    // A stored text that is not the shop's record
+    damagedBar: [
+      'দোকানের সংরক্ষিত হিসাব পড়া যাচ্ছে না: সংরক্ষিত লেখাটি ভাঙা বা অসম্পূর্ণ। লেখাটি যেমন আছে তেমনই রাখা হয়েছে, আর তার ওপর কিছুই সেইভ হচ্ছে না। লেখাটি ডাউনলোড করে রাখুন, তারপর একটি ব্যাকআপ রিস্টোর করুন বা নতুন করে শুরু করুন।',
+      'The shop\'s stored records could not be read: the stored text is damaged or incomplete. It is kept exactly as it is, and nothing is saved over it. Download it, then restore a backup or start afresh.'],
+    downloadStored: ['সংরক্ষিত লেখা ডাউনলোড', 'Download the stored text'],
+    // The question before a restore
+    restoreAsk: [
+      'এই ফাইলটি রিস্টোর করবেন? দোকানের সব হিসাব এর হিসাব দিয়ে বদলে যাবে।\n\nফাইলে আছে: {file}।\nদোকানে এখন আছে: {shop}।\n\nবদলানোর আগে এখনকার হিসাবের একটি নিরাপত্তা কপি ডাউনলোড হবে।',
+      'Restore this file? Every record of the shop is replaced by the file\'s.\n\nThe file holds: {file}.\nThe shop holds now: {shop}.\n\nA safety copy of what the shop holds now downloads first.'],
+    addedProduct: ['পণ্য সেইভ হয়েছে: {what}', 'Product saved: {what}'],
+    addedSale: ['বিক্রি সেইভ হয়েছে: {what}', 'Sale saved: {what}'],
+    addedPurchase: ['ক্রয় সেইভ হয়েছে: {what}', 'Purchase saved: {what}'],
+    addedCustomer: ['গ্রাহক সেইভ হয়েছে: {what}', 'Customer saved: {what}'],
+    addedSupplier: ['সরবরাহকারী সেইভ হয়েছে: {what}', 'Supplier saved: {what}'],
+    addedExpense: ['খরচ সেইভ হয়েছে: {what}', 'Expense saved: {what}'],
+    addedHidden: ['{what}; তবে "{search}" খোঁজার ফলে তা দেখা যাচ্ছে না', '{what}; not shown by the search “{search}”'],
+    salesFromTo: ['প্রথম বিক্রি {first}, শেষ বিক্রি {last}', 'first sale {first}, last sale {last}'],
+    startAfresh: ['নতুন করে শুরু', 'Start afresh'],
+    startAfreshAsk: [
+      'সংরক্ষিত লেখাটি "{file}" ফাইলে ডাউনলোড হয়েছে। এখন তার জায়গায় নমুনা দোকান দিয়ে নতুন করে শুরু করবেন? সংরক্ষিত লেখাটি মুছে যাবে।',
+      'The stored text was downloaded as "{file}". Start afresh with the sample shop in its place now? The stored text will be replaced.'],
+    damagedPaused: [
+      'সেইভ হয়নি: দোকানের সংরক্ষিত হিসাব পড়া যাচ্ছে না, তাই তার ওপর কিছু লেখা হচ্ছে না। ওপরের বার থেকে লেখাটি ডাউনলোড করুন, একটি ব্যাকআপ রিস্টোর করুন বা নতুন করে শুরু করুন।',
+      'Not saved: the shop\'s stored records could not be read, so nothing is written over them. From the bar at the top, download the stored text, restore a backup or start afresh.'],
+    damagedLocked: ['সংরক্ষিত হিসাব পড়া না যাওয়া পর্যন্ত সেইভ বন্ধ; ওপরের বার দেখুন।',
+      'Saving is paused while the stored records cannot be read: see the bar at the top.'],
     viewLocked: [
       'ফাইলের দর্শন চলাকালে যোগ, এডিট, মুছা, রিস্টোর, আর্কাইভ, সেটিংস ও ছবি ছোট করা বন্ধ থাকে; আগে দর্শন বন্ধ করুন।',
       'While a file is on show, adding, editing, deleting, restoring, archiving, settings and shrinking pictures are off: close the view first.'],
@@ -296,12 +329,24 @@
       'প্রথমে পুরো হিসাবের একটি ব্যাকআপ ফাইল লেখা হবে; ফাইলটি ঠিকঠাক পড়া গেলে তবেই এই রেকর্ডগুলো দোকান থেকে সরানো হবে। বাকি থাকা বিক্রি, পণ্য, গ্রাহক, সরবরাহকারী আর সেটিংস থেকে যাবে।',
       'A backup file of the whole record is written first; only once it reads back as written are these records taken out of the shop. Sales with a due, products, customers, suppliers and settings stay.'],
     archiveChoose: ['একটি তারিখ বেছে নিন: তার আগের রেকর্ড আর্কাইভে যাবে।', 'Choose a date: the records dated before it move to the archive.'],
+    nProduct: ['{n}টি পণ্য', '{n} product'],
+    nProducts: ['{n}টি পণ্য', '{n} products'],
+    nCustomer: ['{n} জন গ্রাহক', '{n} customer'],
+    nCustomers: ['{n} জন গ্রাহক', '{n} customers'],
+    nSupplier: ['{n} জন সরবরাহকারী', '{n} supplier'],
+    nSuppliers: ['{n} জন সরবরাহকারী', '{n} suppliers'],
+    nSale: ['{n}টি বিক্রি', '{n} sale'],
+    nSales: ['{n}টি বিক্রি', '{n} sales'],
+    nPurchase: ['{n}টি ক্রয়', '{n} purchase'],
+    nPurchases: ['{n}টি ক্রয়', '{n} purchases'],
+    nExpense: ['{n}টি খরচ', '{n} expense'],
+    nExpenses: ['{n}টি খরচ', '{n} expenses'],
     archiveCount: [
-      '{cut}-এর আগের {sales}টি বিক্রি, {purchases}টি ক্রয় ও {expenses}টি খরচ আর্কাইভে যাবে; {chars} অক্ষর ({share}) জায়গা খালি হবে।',
-      '{sales} sales, {purchases} purchases and {expenses} expenses dated before {cut} move to the archive, freeing {chars} characters ({share}).'],
+      '{cut}-এর আগের {sales}, {purchases} ও {expenses} আর্কাইভে যাবে; {chars} অক্ষর ({share}) জায়গা খালি হবে।',
+      '{sales}, {purchases} and {expenses} dated before {cut} move to the archive, freeing {chars} characters ({share}).'],
     archived: [
-      'আর্কাইভ হয়েছে: {sales}টি বিক্রি, {purchases}টি ক্রয় ও {expenses}টি খরচ {file} ফাইলে; {chars} অক্ষর জায়গা খালি হয়েছে।',
-      'Archived: {sales} sales, {purchases} purchases and {expenses} expenses to {file}; {chars} characters freed.'],
+      'আর্কাইভ হয়েছে: {sales}, {purchases} ও {expenses} {file} ফাইলে; {chars} অক্ষর জায়গা খালি হয়েছে।',
+      'Archived: {sales}, {purchases} and {expenses} to {file}; {chars} characters freed.'],
     notArchived: ['আর্কাইভ হয়নি: {why} কিছুই সরানো হয়নি।', 'Not archived: {why} Nothing was removed.'],
     archiveNoPicker: ['এই ব্রাউজার পছন্দের জায়গায় ফাইল লিখতে পারে না।', 'this browser cannot write a file to a place you choose.'],
     archiveNothing: ['{cut}-এর আগে সরানোর মতো কোনো রেকর্ড নেই।', 'no records dated before {cut} can move out.'],
@@ -389,6 +434,8 @@
   //   page    the key of the page on show: the redraw step, for a navigation effect
   //   dbText  the text this page last read from or wrote under DBKEY (a stored text that differs
   //           from it was written by another window): the stored record and the change path
+  //   unreadable  whether that text is damaged (readRecord): saving is paused, and only a change
+  //           that mends (a restore, a fresh start) writes: the stored record and the change path
   //   screen  what is on show besides the page: the dialogs, the reports page (closingDay), the
   //           view of a file, the backup page (persistence, undoFile); each field says who sets it
   //
@@ -400,6 +447,7 @@
   let lang;
   let page;
   let dbText = null;
+  let unreadable = false;
 
   const screen = {
     // The open dialog's state, null while none is open: the add form's list (`type`); the product
@@ -438,7 +486,8 @@
   }
 
   // The members that the pages read as lists, and the settings record. A stored value of another
-  // kind under one of these names would stop every page from drawing, so load keeps the sample's.
+  // kind under one of these names would stop every page from drawing: the text is then taken for
+  // damaged (readRecord), and the sample's member is drawn in its place.
   const LISTS = ['products', 'sales', 'purchases', 'customers', 'suppliers', 'expenses'];
   function fitsMember(name, value) {
     if (LISTS.indexOf(name) >= 0) return Array.isArray(value);
@@ -456,22 +505,31 @@
   }
 
   // The record that a stored text stands for: a fresh copy of the sample with every stored member
-  // laid over it, replacing the sample's where it stands; any other member is added after. Any
-  // failure gives the sample. The sample is built once per page, so the same text always gives
-  // the same record.
-  function recordFrom(text) {
+  // laid over it, replacing the sample's where it stands; any other member is added after. The
+  // sample is built once per page, so the same text always gives the same record.
+  // `damaged` when there is a text but it is not the shop's record: it does not parse, or a list
+  // or the settings is of another kind. Its record is the sample with whatever members fit, to
+  // draw; it must never be written over the text (see the change path). No text, or an empty
+  // one, is a first start: the sample, undamaged.
+  function readRecord(text) {
     const base = clone(SAMPLE);
     let stored;
     try {
       stored = JSON.parse(text || '{}');
     } catch (e) {
-      return base;
+      return { record: base, damaged: true };
     }
+    let damaged = false;
     const source = Object(stored); // null and plain values contribute nothing, lists and texts their entries
     Object.keys(source).forEach(function (k) {
       if (fitsMember(k, source[k])) setMember(base, k, source[k]);
+      else damaged = true;
     });
-    return base;
+    return { record: base, damaged: damaged };
+  }
+
+  function recordFrom(text) {
+    return readRecord(text).record;
   }
 
   function readStored() {
@@ -483,10 +541,12 @@
   }
 
   // Reads the stored record into `db`. Writes nothing; remembers what it read, so that a later
-  // change can tell whether another window has written since.
+  // change can tell whether another window has written since, and whether it was damaged.
   function load() {
     dbText = readStored();
-    db = recordFrom(dbText);
+    const read = readRecord(dbText);
+    db = read.record;
+    unreadable = read.damaged;
   }
 
   // ---- The stored text, written piece by piece ---------------------------------------------
@@ -575,8 +635,35 @@
   const REVKEY = 'vantri_grocery_revision';
   const SYNC_WAIT = 10000;
   // In English in both languages: see KEPT ON PURPOSE.
-  const NOT_IN_STEP = 'Not saved: a change made in another window has not reached this window yet. ' +
-    'Nothing was changed; please try again.';
+  const NOT_IN_STEP = 'Not saved: the newest change to the records has not reached this window yet; another window ' +
+    'of the shop may still be saving it. Nothing was changed; please try again.';
+
+  // Every window of the shop holds this lock, shared, while it is open, so that a window can tell
+  // whether it is alone from the browser, whose answer does not wait on any window's work.
+  const PRESENCE = 'vantri_grocery_window';
+
+  // Resolves once this window holds its share of PRESENCE (at once without Web Locks).
+  const present = once(function () {
+    if (!navigator.locks || typeof navigator.locks.request !== 'function') return Promise.resolve();
+    return new Promise(function (held) {
+      navigator.locks.request(PRESENCE, { mode: 'shared' }, function () {
+        held();
+        return new Promise(function () { /* held for the window's life */ });
+      }).catch(function () { held(); });
+    });
+  });
+
+  // Whether another window of the shop is open; true where it cannot be told.
+  async function othersOpen() {
+    if (!navigator.locks || typeof navigator.locks.query !== 'function') return true;
+    await present();
+    try {
+      const state = await navigator.locks.query();
+      return state.held.filter(function (l) { return l.name === PRESENCE; }).length > 1;
+    } catch (e) {
+      return true;
+    }
+  }
 
   // The IndexedDB database that holds the revision, opened once (the first change asks for it);
   // null where there is none.
@@ -681,13 +768,19 @@
   // If the change throws, nothing is written and the promise is rejected with that exception.
   // On success `db` is the record written, and the effect carries the record as it was (`before`);
   // it asks for everything to be drawn when another window had written in between.
-  async function commit(change) {
+  // While the stored text is damaged, only a change that `mends` it (a restore, a fresh start) is
+  // written; every other is refused, so that the text stays as it is until the shopkeeper decides.
+  async function commit(change, mends) {
     if (screen.view) {
       alert(VIEW_ONLY);
       return null;
     }
+    if (unreadable && !mends) {
+      alert(sentence('damagedPaused'));
+      return null;
+    }
     const store = await openRevisions();
-    const done = await underLock(function () { return writeInStep(change, store); });
+    const done = await underLock(function () { return writeInStep(change, store, Boolean(mends)); });
     // Messages wait until the lock is released, so that no other window waits on this one.
     if (done.refused) {
       alert(done.refused);
@@ -698,13 +791,17 @@
 
   // Under the lock: waits for the newest revision to reach this window, counts the next one and
   // writes. Every way out but a written change sets the count in IndexedDB back to what it was.
-  async function writeInStep(change, store) {
+  async function writeInStep(change, store, mends) {
     const shared = store ? await sharedRevision(store) : null;
-    if (shared === null) return write(change, null);
-    // A local storage without the count was emptied since (it is written with the first save):
-    // there is nothing to wait for. Past the time limit the count is set back to this window's,
-    // so that a writer that died between counting and writing cannot hold every later save up.
-    if (!(await reachRevision(shared)) && readPref(REVKEY) !== null) {
+    if (shared === null) return write(change, null, mends);
+    // Behind the count, a window that is alone waits for nothing: the count is ahead because a
+    // writer died between counting and writing (a power cut), and the stored record is the newest
+    // there is. With other windows open, it waits for their write to arrive. A local storage
+    // without the count was emptied since (it is written with the first save): there is nothing
+    // to wait for. Past the time limit the count is set back to this window's, so that a writer
+    // that died between counting and writing cannot hold every later save up.
+    const behind = localRevision() < shared;
+    if (behind && (await othersOpen()) && !(await reachRevision(shared)) && readPref(REVKEY) !== null) {
       await writeSharedRevision(store, localRevision());
       return { refused: NOT_IN_STEP };
     }
@@ -714,7 +811,7 @@
     await writeSharedRevision(store, revision);
     let done = null;
     try {
-      done = write(change, revision);
+      done = write(change, revision, mends);
       return done;
     } finally {
       if (!done || done.refused || done.none || done.uncounted) writeSharedRevision(store, shared);
@@ -724,17 +821,19 @@
   // Reads, changes and writes the record in one synchronous step, then counts the revision
   // `revision` (null without IndexedDB) in local storage. A count that storage refuses marks the
   // effect `uncounted`: other windows then read the record without waiting, as they would
-  // without IndexedDB.
-  function write(change, revision) {
-    const stored = readStored();
+  // without IndexedDB. A record that another window wrote since is taken in first: the change is
+  // made to it (and refused when it is damaged, unless the change `mends`).
+  function write(change, revision, mends) {
     const before = db;
-    const fresh = stored !== dbText;
-    const next = fresh ? recordFrom(stored) : workingCopy(db);
+    const fresh = readStored() !== dbText;
+    if (fresh) load();
+    if (unreadable && !mends) return { refused: sentence('damagedPaused') };
+    const next = workingCopy(db);
     const effect = change(next);
     if (effect.none) {
-      // Nothing to write. A record that another window wrote is taken in all the same.
+      // Nothing to write; a record that another window wrote was taken in all the same.
       if (fresh) {
-        followStored();
+        preparePieces();
         effect.all = true;
       }
       effect.after = db;
@@ -751,11 +850,12 @@
     } catch (e) {
       // Storage holds what it held; so does memory, read back from it when the change may have
       // altered a record in place.
-      if (fresh || anywhere || effect.op === 'replace') load();
+      if (anywhere || effect.op === 'replace') load();
       return { refused: SAVE_FAILED };
     }
     db = record;
     dbText = text;
+    unreadable = false;
     if (fresh) effect.all = true;
     effect.before = before;
     effect.after = record;
@@ -789,9 +889,9 @@
   // which hands focus back to a control that the redraw may have drawn afresh).
   // Resolves with whether the change was saved.
   // A change that found nothing to do ({ none: true }) counts as done (a dialog closes) and shows
-  // its message, but resolves false.
-  async function apply(change, saved) {
-    const effect = await commit(change);
+  // its message, but resolves false. `mends`: as commit takes it.
+  async function apply(change, saved, mends) {
+    const effect = await commit(change, mends);
     if (!effect) return false;
     // Another window's record may have been taken in since the write: then all is drawn.
     redraw(db === effect.after ? effect : { all: true, typed: true });
@@ -907,6 +1007,16 @@
   function canonical(s) {
     return s.normalize('NFC');
   }
+
+  // A text as the searches and the best sellers compare texts: lowered, in one Unicode form, with
+  // Bengali digits read as ASCII digits (a Bangla keyboard types the one, others the other), no
+  // spaces at the ends of a line and every run of spaces as one. Lines stay lines.
+  function fold(text) {
+    return canonical(westernDigits(text.toLowerCase())).replace(INNER_SPACES, ' ').replace(LINE_ENDS, '');
+  }
+
+  const INNER_SPACES = /[^\S\n]+/g;
+  const LINE_ENDS = /^ | $| (?=\n)|(?<=\n) /g;
 
   const moneyFormat = new Intl.NumberFormat('bn-BD');
   const BENGALI_DIGITS = ['০', '১', '২', '৩', '৪', '৫', '৬', '৭', '৮', '৯'];
@@ -1108,12 +1218,11 @@
     return { count: 0, total: 0, paid: 0, due: 0, cost: 0, purchases: 0, expenses: 0 };
   }
 
-  // The group key of a sale's product text: lowered and in one Unicode form, as the product
-  // search compares texts. Texts that are empty or blank, and values that are no text, name no
-  // product and belong to no group.
-  // Normalising thousands of texts on every draw of the reports page is slow, so each text's key
-  // is remembered.
-  const groupKey = remembered(function (text) { return canonical(text.toLowerCase()); });
+  // The group key of a sale's product text: the text folded as the searches fold it. Texts that
+  // are empty or blank, and values that are no text, name no product and belong to no group.
+  // Folding thousands of texts on every draw of the reports page is slow, so each text's key is
+  // remembered.
+  const groupKey = remembered(fold);
   function sellerKey(text) {
     if (typeof text !== 'string' || text.trim() === '') return null;
     return groupKey(text);
@@ -1125,7 +1234,8 @@
   // - the sums of every date that occurs (`days`, by the stored date text), so that the day's
   //   closing and the thirty days' chart are look-ups;
   // - the sums of every month that occurs (`months`, by the date's first seven characters);
-  // - the product-text groups (`sellers`): the first text seen, quantity and total, by sellerKey.
+  // - the product-text groups (`sellers`, by sellerKey): quantity and total, and the text shown for
+  //   the group, its most frequent spelling (of equally frequent ones, the first in stored order).
   function reportBook(record) {
     const match = productMatcher(record.products);
     const days = new Map();
@@ -1158,11 +1268,12 @@
         if (key !== null) {
           group = sellers.get(key);
           if (!group) {
-            group = { text: text, qty: 0, total: 0, order: sellers.size };
+            group = { text: text, qty: 0, total: 0, order: sellers.size, spellings: [] };
             sellers.set(key, group);
           }
         }
-        t = { product: match(text), group: group };
+        t = { product: match(text), group: group, text: text, sales: 0 };
+        if (group) group.spellings.push(t);
         texts.set(text, t);
       }
       return t;
@@ -1192,6 +1303,7 @@
       month.due += due;
       month.cost += saleCost;
       if (t.group) {
+        t.sales++;
         t.group.qty += Number(s.qty);
         t.group.total += total;
       }
@@ -1213,6 +1325,11 @@
       day.expenses += amount;
       day.month.expenses += amount;
     }
+    sellers.forEach(function (group) {
+      let most = group.spellings[0];
+      group.spellings.forEach(function (t) { if (t.sales > most.sales) most = t; });
+      group.text = most.text;
+    });
     return { record: record, revenue: revenue, cost: cost, expenses: expenses, days: days, months: months, sellers: sellers };
   }
 
@@ -1282,7 +1399,8 @@
 
   // How long the room left lasts at the shop's pace: the characters that the dated records (sales,
   // purchases, expenses) of the last 30 days take in the record, per day of trading in those days.
-  // null when they are too few for an estimate: fewer than ten records, or under a week of trading.
+  // Without an estimate, `short` says why: fewer than ten records ('records'), or under a week of
+  // trading ('days', over `tradingDays`).
   function roomForecast(r, use) {
     const end = today();
     const from = new Date(Date.parse(end) - (PACE_DAYS - 1) * 86400000).toISOString().slice(0, 10);
@@ -1300,7 +1418,8 @@
       });
     });
     const days = Math.min(PACE_DAYS, Math.round((Date.parse(end) - Date.parse(first)) / 86400000) + 1);
-    if (count < PACE_LEAST_RECORDS || !(days >= PACE_LEAST_DAYS)) return null;
+    if (count < PACE_LEAST_RECORDS) return { short: 'records' };
+    if (!(days >= PACE_LEAST_DAYS)) return { short: 'days', tradingDays: days };
     const perDay = chars / days;
     return { perDay: perDay, days: Math.floor(Math.max(0, QUOTA - use.used) / perDay) };
   }
@@ -2077,8 +2196,10 @@
       out = '<div class="storageline">' + esc(sentence('shrinkCounting')) + '</div>';
     } else {
       const freed = shrinkFrees(r);
-      out = freed > 0 ? '<div class="storageline">' + esc(fill(sentence('shrinkOffer'), {
-        n: countText(pictures.length), budget: countText(PICTURE_BUDGET), chars: countText(freed), share: percentText(freed / QUOTA)
+      // Each stored picture that shrinking replaces, once however many products show it.
+      const n = pictures.filter(function (url) { return shrunkOf(url); }).length;
+      out = freed > 0 ? '<div class="storageline">' + esc(fill(sentence(n === 1 ? 'shrinkOfferOne' : 'shrinkOffer'), {
+        n: countText(n), budget: countText(PICTURE_BUDGET), chars: countText(freed), share: percentText(freed / QUOTA)
       })) + '</div><button class="ghost" id="shrinkBtn" data-action="shrinkPictures">' + esc(tr('shrinkPictures')) + '</button>'
         : '<div class="storageline">' + esc(sentence('shrinkNone')) + '</div>';
     }
@@ -2087,7 +2208,8 @@
 
   function forecastText(r, use) {
     const f = roomForecast(r, use);
-    if (!f) return sentence('forecastTooFew');
+    if (f.short === 'records') return sentence('forecastTooFew');
+    if (f.short === 'days') return fill(sentence('forecastShort'), { span: counted('spanDay', 'spanDays', f.tradingDays) });
     return fill(sentence('forecast'), { pace: countText(Math.round(f.perDay)), span: spanText(f.days) });
   }
 
@@ -2174,6 +2296,7 @@
   }
 
   function drawAll() {
+    showDamage();
     renderNav();
     render();
   }
@@ -2276,6 +2399,79 @@
     const tables = Array.prototype.slice.call($('main').querySelectorAll('table'));
     if (!patchPage(e, page, tables, box ? searchKey(box.value) : '')) keepingTyped(render);
     else if (box) showCount();
+    if (e.op === 'append') showAdded(e);
+  }
+
+  // A record added here is seen where it lands: its row is scrolled into view and marked for a
+  // moment, and what was saved is announced; where the search in force hides it, a note beside
+  // the search says so instead.
+  function showAdded(e) {
+    const rec = db[e.list][e.index];
+    const what = fill(sentence(ADDED[e.list]), { what: recordName(e.list, rec) });
+    const row = addedRow(e);
+    if (row && row.hidden) {
+      const box = $('recordSearch') || $('productSearch');
+      const category = $('catFilter');
+      const search = box.value.trim() || (category && category.value ? category.selectedOptions[0].textContent : '');
+      const note = '<span class="searchsaved" role="status">' +
+        esc(fill(sentence('addedHidden'), { what: what, search: search })) + '</span>';
+      clearAddedNote();
+      ($('searchCount') || box).insertAdjacentHTML('afterend', note);
+      return;
+    }
+    announce(what);
+    if (!row) return;
+    row.scrollIntoView({ block: 'nearest' });
+    markAdded(row);
+  }
+
+  // How long a row added here stays marked (ms).
+  const ADDED_MARK = 4000;
+
+  // The mark is an animation of the row's cells, fading from the theme's --added colour: it leaves
+  // the markup exactly as a full draw writes it.
+  function markAdded(row) {
+    const colour = getComputedStyle(document.body).getPropertyValue('--added').trim();
+    if (!colour || typeof row.animate !== 'function') return;
+    Array.prototype.forEach.call(row.cells, function (cell) {
+      cell.animate([{ backgroundColor: colour }, { backgroundColor: colour, offset: 0.6 }, { backgroundColor: 'transparent' }],
+        { duration: ADDED_MARK, easing: 'ease-out' });
+    });
+  }
+
+  // The label key of the message that names a record added to each list.
+  const ADDED = {
+    products: 'addedProduct', sales: 'addedSale', purchases: 'addedPurchase', customers: 'addedCustomer',
+    suppliers: 'addedSupplier', expenses: 'addedExpense'
+  };
+
+  function recordName(list, r) {
+    if (list === 'products') return productName(r);
+    if (list === 'customers' || list === 'suppliers') return plain(r.name);
+    if (list === 'expenses') return plain(r.category);
+    return plain(r.product);
+  }
+
+  // The row of the record appended by effect `e` on the page on show, if the page lists it: the
+  // first row of a table drawn newest first (the sales), else the last.
+  function addedRow(e) {
+    const p = pageOf(page);
+    let table = null;
+    if (e.list === 'products' && !p.lists) table = $('main').querySelector('table');
+    else if (p.lists && p.lists.indexOf(e.list) >= 0) table = $('main').querySelectorAll('table')[p.lists.indexOf(e.list)];
+    if (!table) return null;
+    if (e.list === 'products' && page === 'expiry' && !expiryTest()(db.products[e.index])) return null;
+    const bodies = table.tBodies;
+    return newestFirst(table) ? bodies[0].rows[0] : bodies[bodies.length - 1].lastElementChild;
+  }
+
+  function clearAddedNote() {
+    $('main').querySelectorAll('.searchsaved').forEach(function (n) { n.remove(); });
+  }
+
+  // Says `text` to assistive technology, politely.
+  function announce(text) {
+    $('announce').textContent = text;
   }
 
   // Draws a change into the tables of page `key`, under the search text `text` in force there.
@@ -2423,9 +2619,10 @@
   // here, so nothing is bound again after a draw. A handler is given the control and the event.
   // An action that changes the shop's record (or claims a backup of it) is an entry
   // { writes: true, run: handler }: a file's view switches off every control that carries one,
-  // and the fields it saves (lockView), and commit refuses the change all the same.
-  function writing(run) {
-    return { writes: true, run: run };
+  // and the fields it saves (lockView), and commit refuses the change all the same. One that
+  // `mends` a damaged stored text (a restore, a fresh start) stays on while only that pauses saving.
+  function writing(run, mends) {
+    return { writes: true, mends: Boolean(mends), run: run };
   }
 
   const ACTIONS = {
@@ -2453,6 +2650,8 @@
       archive: writing(archiveModal),
       shrinkPictures: writing(shrinkPictures),
       closeView: closeView,
+      downloadStored: function () { saveStoredText(); },
+      startAfresh: writing(startAfresh, true),
       exportList: function (el) { exportList(el.getAttribute('data-export')); },
       exportWorkbook: exportWorkbook,
       print: function () { window.print(); },
@@ -2468,7 +2667,7 @@
       closingDay: chooseClosingDay,
       picture: choosePicture,
       archiveCount: showArchiveCount,
-      restore: writing(restoreBackup),
+      restore: writing(restoreBackup, true),
       view: openView
     },
     // The rows' search texts are made when the box takes focus, before the first keystroke.
@@ -2488,11 +2687,22 @@
     return typeof entry === 'function' ? entry : entry.run;
   }
 
-  // Whether `action` changes the shop's record, for whichever event it is handled.
-  function writes(action) {
+  // Whether `action` is switched off now, for whichever event it is handled: it writes, and a
+  // file is on view, or the stored text is damaged and the action does not mend it.
+  function pausedAction(action) {
     return Object.keys(ACTIONS).some(function (kind) {
-      return has(ACTIONS[kind], action) && ACTIONS[kind][action].writes === true;
+      return has(ACTIONS[kind], action) && paused(ACTIONS[kind][action]);
     });
+  }
+
+  function paused(entry) {
+    return entry.writes === true && (Boolean(screen.view) || (unreadable && !entry.mends));
+  }
+
+  // Why writing is paused, for the message of a control switched off: null while it is not.
+  function pauseReason() {
+    if (screen.view) return sentence('viewLocked');
+    return unreadable ? sentence('damagedLocked') : null;
   }
 
   function bindEvents() {
@@ -2503,9 +2713,9 @@
         if (!action || !has(ACTIONS[kind], action)) return;
         if (kind === 'submit') e.preventDefault();
         const entry = ACTIONS[kind][action];
-        // A control that a file's view switched off, switched on again by other means.
-        if (entry.writes && screen.view) {
-          alert(VIEW_ONLY);
+        // A control that was switched off (lockView), switched on again by other means.
+        if (paused(entry)) {
+          alert(screen.view ? VIEW_ONLY : sentence('damagedPaused'));
           return;
         }
         handler(entry)(el, e);
@@ -2596,6 +2806,7 @@
   // Shows the rows of the products that match and hides the others; nothing is built again, and
   // the search box keeps its text and focus.
   function filterProducts() {
+    clearAddedNote();
     const list = shownRecord().products;
     const table = $('productTable').querySelector('table');
     const index = catalogueIndex(table, list);
@@ -2619,7 +2830,7 @@
     if (!index || index.list !== list) {
       index = {
         list: list,
-        keys: list.map(function (p) { return canonical([p.nameBn, p.nameEn, p.company, p.code].join(' ').toLowerCase()); }),
+        keys: list.map(function (p) { return fold([p.nameBn, p.nameEn, p.company, p.code].join(' ')); }),
         rows: bodyRows(table)
       };
       catalogueIndexes.set(table, index);
@@ -2627,17 +2838,17 @@
     return index;
   }
 
-  // A typed search text in the form the search texts are kept in.
+  // A typed search text in the form the search texts are kept in (fold), on one line.
   function searchKey(typed) {
-    return canonical(typed.toLowerCase());
+    return fold(typed.replace(/\s+/g, ' '));
   }
 
-  // A record's search text: the texts of its cells in `cols`, lowered, in one Unicode form, each
-  // on a line of its own so that no match runs from one cell into the next.
+  // A record's search text: the texts of its cells in `cols`, folded, each on a line of its own so
+  // that no match runs from one cell into the next.
   function recordKey(cols, r) {
     let text = '';
-    for (let i = 0; i < cols.length; i++) text += cols[i].text(r) + '\n';
-    return searchKey(text);
+    for (let i = 0; i < cols.length; i++) text += cols[i].text(r).replace(/\n/g, ' ') + '\n';
+    return fold(text);
   }
 
   // The rows of drawn tables, for the searches: table -> its rows in drawn order, each row's search
@@ -2673,6 +2884,7 @@
   // The record page's search: every table on the page shows the rows whose cells hold the text
   // and hides the others; the count beside the box and the note on paper follow.
   function searchRecords() {
+    clearAddedNote();
     const text = searchKey($('recordSearch').value);
     $('main').querySelectorAll('table').forEach(function (table, i) {
       const index = rowIndex(table, i);
@@ -3147,13 +3359,14 @@
     const newest = recordFrom(readStored());
     await shrinkEach(oversizePictures(newest));
     if (!shrinkFrees(newest)) return;
-    let count = 0;
+    // Counted as the offer counts them: each stored picture once, however many products show it.
+    const pictures = new Set();
     let freed = 0;
     await apply(function (d) {
       d.products.forEach(function (p, i) {
         const small = p ? shrunkOf(p.image) : undefined;
         if (!small) return;
-        count++;
+        pictures.add(p.image);
         freed += p.image.length - small.length;
         const copy = copyRecord(p); // the record as it was stays as it was
         copy.image = small;
@@ -3161,7 +3374,7 @@
       });
       return { all: true };
     }, function () {
-      alert(fill(sentence('shrunk'), { n: countText(count), chars: countText(freed) }));
+      alert(fill(counted('shrunkOne', 'shrunk', pictures.size), { chars: countText(freed) }));
     });
   }
 
@@ -3210,20 +3423,41 @@
     PAGES.forEach(function (p) { p.draw(p, record, false); });
   }
 
-  // Emptied at once, so that the same file chosen again is read again, even before the page is
-  // drawn afresh after this restore.
+  // The file is read and checked once; before anything is replaced, the shopkeeper is asked,
+  // with what the file holds beside what the shop holds now. Declining changes nothing. The input
+  // is emptied at once, so that the same file chosen again is read again, even before the page
+  // is drawn afresh after this restore.
   async function restoreBackup(input) {
     const file = input.files && input.files[0];
     if (!file) return;
     input.value = '';
-    let text;
+    let record;
     try {
-      text = await readFile(file, 'text');
+      record = restoredRecord(JSON.parse(await readFile(file, 'text')));
+      checkDrawable(record);
     } catch (e) {
       refuseBackup();
       return;
     }
-    await applyBackup(text);
+    if (!confirm(restoreQuestion(record, db))) return;
+    await applyBackup(record);
+  }
+
+  // The label keys of a count of each list's records: one, and any other number.
+  const COUNTED = {
+    products: ['nProduct', 'nProducts'], sales: ['nSale', 'nSales'], purchases: ['nPurchase', 'nPurchases'],
+    customers: ['nCustomer', 'nCustomers'], suppliers: ['nSupplier', 'nSuppliers'], expenses: ['nExpense', 'nExpenses']
+  };
+
+  // What a restore of `record` replaces `now` with, in the interface's language: the count of each
+  // list, and the dates of the first and last sale.
+  function restoreQuestion(record, now) {
+    const holds = function (r) {
+      const dates = r.sales.map(function (s) { return s.date; }).filter(function (d) { return typeof d === 'string' && d; }).sort();
+      const counts = LISTS.map(function (k) { return counted(COUNTED[k][0], COUNTED[k][1], r[k].length); }).join(', ');
+      return dates.length ? counts + '; ' + fill(sentence('salesFromTo'), { first: dates[0], last: dates[dates.length - 1] }) : counts;
+    };
+    return fill(sentence('restoreAsk'), { file: holds(record), shop: holds(now) });
   }
 
   // Thrown out of a restore when the safety copy of the records it would replace cannot be downloaded.
@@ -3234,21 +3468,20 @@
   // file undoes the restore; a restore whose safety copy cannot be handed to the browser is not made.
   // It goes through commit rather than apply: the undo notice is set between the write and the
   // redraw, and a refused restore is drawn too (for a fresh file input).
-  async function applyBackup(text) {
+  async function applyBackup(record) {
     let safety = null;
     let saved;
     try {
       saved = await commit(function (current) {
-        const record = restoredRecord(JSON.parse(text));
-        checkDrawable(record);
-        safety = 'Vantri-Grocery-Backup-before-restore-' + new Date().toISOString().slice(0, 19).replace(/:/g, '-') + 'Z.json';
+        safety = 'Vantri-Grocery-Backup-before-restore-' + fileTime() + '.json';
         try {
-          saveFile(safety, 'application/json', JSON.stringify(current, null, 2));
+          // A damaged stored text is kept as it is: it is no record to write out.
+          saveFile(safety, 'application/json', unreadable ? dbText : JSON.stringify(current, null, 2));
         } catch (e) {
           throw UNDO_REFUSED;
         }
         return { all: true, record: record };
-      });
+      }, true);
     } catch (e) {
       if (e !== UNDO_REFUSED) {
         refuseBackup();
@@ -3301,6 +3534,46 @@
       '</button></div>';
   }
 
+  // A stored text that is not the shop's record (readRecord): the bar across the top says so in
+  // both languages, and offers to download the text as it is, to restore a backup, and to start
+  // afresh. It is there exactly while the text is damaged (drawn with everything, drawAll).
+  function showDamage() {
+    const bar = $('damageBar');
+    if (!unreadable) {
+      if (bar) bar.remove();
+      return;
+    }
+    if (bar) return;
+    const both = function (key) { return esc(T[key][0] + ' / ' + T[key][1]); };
+    document.querySelector('.app-shell').insertAdjacentHTML('afterbegin',
+      '<div id="damageBar" class="viewbar damagebar" role="alert"><span id="damageReason">' +
+      esc(T.damagedBar[0]) + '<br>' + esc(T.damagedBar[1]) + '</span><span class="toolbar">' +
+      '<button class="primary" data-action="downloadStored">' + both('downloadStored') + '</button>' +
+      '<label class="ghost filelabel">' + both('restore') +
+      '<input type="file" data-action="restore" accept="application/json"></label>' +
+      '<button class="ghost" data-action="startAfresh">' + both('startAfresh') + '</button></span></div>');
+  }
+
+  // Hands the stored text, exactly as it is, to the browser as a download; returns its name.
+  function saveStoredText() {
+    const name = 'Vantri-Grocery-Unreadable-Record-' + fileTime() + '.json';
+    saveFile(name, 'application/json', dbText === null ? '' : dbText);
+    return name;
+  }
+
+  // The time of now as a file name takes it.
+  function fileTime() {
+    return new Date().toISOString().slice(0, 19).replace(/:/g, '-') + 'Z';
+  }
+
+  // The stored text is downloaded first; then, once the shopkeeper confirms, the sample shop takes
+  // its place, as at a first start.
+  async function startAfresh() {
+    const file = saveStoredText();
+    if (!confirm(fill(sentence('startAfreshAsk'), { file: file }))) return;
+    await apply(function () { return { all: true, record: clone(SAMPLE) }; }, null, true);
+  }
+
   function closeView() {
     const bar = $('viewBar');
     if (bar) bar.remove();
@@ -3309,23 +3582,24 @@
     redraw({ all: true });
   }
 
-  // While a file is on view, every control of the page on show whose action writes (see ACTIONS),
-  // and every field that such an action saves (data-saves), is switched off with the reason, which
-  // the page's note place (viewNoteSlot) shows too.
+  // While writing is paused (a file on view, a damaged stored text), every control of the page on
+  // show whose action is paused (see ACTIONS), and every field that such an action saves
+  // (data-saves), is switched off with the reason, which the page's note place (viewNoteSlot)
+  // shows too.
   function lockView() {
-    if (!screen.view) return;
-    const reason = sentence('viewLocked');
+    const reason = pauseReason();
+    if (!reason) return;
     const main = $('main');
     const off = Array.prototype.filter.call(main.querySelectorAll('[data-action]'), function (el) {
-      return writes(el.getAttribute('data-action'));
+      return pausedAction(el.getAttribute('data-action'));
     });
     main.querySelectorAll('[data-saves]').forEach(function (group) {
-      if (writes(group.getAttribute('data-saves'))) off.push.apply(off, group.querySelectorAll('input, select, textarea'));
+      if (pausedAction(group.getAttribute('data-saves'))) off.push.apply(off, group.querySelectorAll('input, select, textarea'));
     });
     off.forEach(function (el) {
       el.disabled = true;
       el.title = reason;
-      el.setAttribute('aria-describedby', 'viewReason');
+      el.setAttribute('aria-describedby', screen.view ? 'viewReason' : 'damageReason');
       const label = el.closest('label');
       if (label) {
         label.classList.add('off');
@@ -3360,10 +3634,17 @@
       return;
     }
     const m = archiveShare(recordFrom(readStored()), cut);
-    out.textContent = fill(sentence('archiveCount'), {
-      cut: cut, sales: countText(m.sales), purchases: countText(m.purchases), expenses: countText(m.expenses),
-      chars: countText(m.chars), share: percentText(m.chars / QUOTA)
-    });
+    out.textContent = fill(sentence('archiveCount'), datedCounts(m, {
+      cut: cut, chars: countText(m.chars), share: percentText(m.chars / QUOTA)
+    }));
+  }
+
+  // `values` with the counts of sales, purchases and expenses in `n` as the phrases that name them.
+  function datedCounts(n, values) {
+    values.sales = counted('nSale', 'nSales', n.sales);
+    values.purchases = counted('nPurchase', 'nPurchases', n.purchases);
+    values.expenses = counted('nExpense', 'nExpenses', n.expenses);
+    return values;
   }
 
   // Why an archive was not made, as the message says it.
@@ -3454,10 +3735,7 @@
       if (!was || was < cut) storePref(ARCHIVEKEY, cut);
       closeModal();
       redraw({ pref: ARCHIVEKEY });
-      alert(fill(sentence('archived'), {
-        sales: countText(moved.sales), purchases: countText(moved.purchases), expenses: countText(moved.expenses),
-        file: file, chars: countText(moved.chars)
-      }));
+      alert(fill(sentence('archived'), datedCounts(moved, { file: file, chars: countText(moved.chars) })));
     });
   }
 
@@ -3760,6 +4038,7 @@
   // ---- Start-up ----------------------------------------------------------------------------
 
   load();
+  present();
   lang = readPref(LANGKEY) || 'bn';
   page = 'dashboard';
 

@@ -118,10 +118,10 @@ test.describe('archiving', () => {
       return JSON.stringify(r).length + 1;
     }).reduce((a, b) => a + b);
     await expect(page.locator('#archiveCount')).toHaveText(
-      `2 sales, 1 purchases and 1 expenses dated before ${CUT} move to the archive, freeing ${freed} characters (0%).`);
+      `2 sales, 1 purchase and 1 expense dated before ${CUT} move to the archive, freeing ${freed} characters (0%).`);
     await page.getByRole('button', { name: 'Archive to a file' }).click();
     await expect.poll(() => dialogs.messages).toEqual([
-      `Archived: 2 sales, 1 purchases and 1 expenses to ${ARCHIVE_NAME}; ${freed} characters freed.`]);
+      `Archived: 2 sales, 1 purchase and 1 expense to ${ARCHIVE_NAME}; ${freed} characters freed.`]);
     await expect(page.locator('#modalRoot')).toBeEmpty();
     expect(await page.evaluate(() => window.__picked)).toEqual([ARCHIVE_NAME]);
 
@@ -206,7 +206,7 @@ test.describe('archiving', () => {
     await expect(other.locator('#modalRoot')).toBeEmpty();
     await page.evaluate(() => window.__go());
     await expect.poll(() => dialogs.messages).toHaveLength(1);
-    expect(dialogs.messages[0]).toMatch(/^Archived: 2 sales, 1 purchases and 1 expenses/);
+    expect(dialogs.messages[0]).toMatch(/^Archived: 2 sales, 1 purchase and 1 expense/);
     const db = await readDB(page);
     expect(db.sales.map((s) => s.id).slice(0, 3)).toEqual(['S2', 'S4', 'S5']);
     expect(db.sales.map((s) => s.customer)[3]).toBe('নতুন');

@@ -268,6 +268,69 @@ test.describe('restore', () => {
   });
 });
 
+test.describe('a restore asks first', () => {
+  test.beforeEach(async ({ page }) => {
+    await fixClock(page, NOON);
+  });
+
+  // A file of another period: one sale more than the shop, other dates, one customer fewer.
+  const other = () => {
+    const d = shopData();
+    d.sales = [
+      { id: 'S7', date: '2025-01-05', customer: 'ক', product: 'চাল', qty: 1, total: 60, paid: 60 },
+      { id: 'S8', date: '2025-03-09', customer: 'খ', product: 'ডাল', qty: 1, total: 90, paid: 90 },
+      ...d.sales.map((x) => ({ ...x, date: '2025-02-01' })),
+    ];
+    d.customers = d.customers.slice(1);
+    return d;
+  };
+
+  for (const lang of ['en', 'bn']) {
+    test(`${lang}: the question sets the file's counts and sales dates against the shop's; declining changes nothing`, async ({ page }) => {
+      const dialogs = answerDialogs(page);
+      const shop = shopData();
+      await openApp(page, { lang, db: shop });
+      await goTo(page, 'backup');
+      const before = await readStorage(page);
+      dialogs.accept = false;
+      await restore(page, 'other.json', JSON.stringify(other()));
+      await expect.poll(() => dialogs.questions.length).toBe(1);
+      const [question] = dialogs.questions;
+      const dates = (d) => d.sales.map((x) => x.date).sort();
+      const [fileHolds, shopHolds] = question.split('\n').filter((l) => /^(The file holds|The shop holds now|ফাইলে আছে|দোকানে এখন আছে)/.test(l));
+      const count = (n) => (lang === 'bn' ? new Intl.NumberFormat('bn-BD').format(n) : String(n));
+      for (const [line, d] of [[fileHolds, other()], [shopHolds, shop]]) {
+        expect(line).toContain(dates(d)[0]);
+        expect(line).toContain(dates(d).at(-1));
+        if (lang === 'en') {
+          expect(line).toContain(`${d.products.length} product`);
+          expect(line).toContain(`${d.sales.length} sale`);
+          expect(line).toContain(`${d.customers.length} customer`);
+        } else {
+          expect(line).toContain(`${count(d.sales.length)}টি বিক্রি`);
+          expect(line).toContain(`${count(d.customers.length)} জন গ্রাহক`);
+        }
+      }
+      expect(question).toMatch(lang === 'en' ? /^Restore this file\?/ : /^এই ফাইলটি রিস্টোর করবেন\?/);
+      // Declined: no safety copy, no write, no message (the round trip lets the page finish).
+      await page.evaluate(() => 0);
+      expect(dialogs.messages).toEqual([]);
+      expect(await readStorage(page)).toEqual(before);
+    });
+  }
+
+  test('accepted, the safety copy downloads first, then the file replaces the records', async ({ page }) => {
+    const dialogs = answerDialogs(page);
+    await openApp(page, { lang: 'en', db: shopData() });
+    await goTo(page, 'backup');
+    const [copy] = await Promise.all([page.waitForEvent('download'), restore(page, 'other.json', JSON.stringify(other()))]);
+    await expect.poll(() => dialogs.messages).toEqual(['Backup restored']);
+    expect(dialogs.questions).toHaveLength(1);
+    expect(JSON.parse(fs.readFileSync(await copy.path(), 'utf8'))).toEqual(shopData());
+    expect(await readDB(page)).toEqual(other());
+  });
+});
+
 test.describe('a restore can be undone', () => {
   test.beforeEach(async ({ page }) => {
     await fixClock(page, NOON);

@@ -4,7 +4,7 @@
 const { test, expect } = require('@playwright/test');
 const {
   DBKEY, LANGKEY, THEMEKEY, HOSTILE, SAMPLE_DAY_CARDS,
-  openApp, readStorage, readDB, fixClock, product, goTo, tableRows, statCards, pwned, fillQuota, addRecord,
+  openApp, readStorage, readDB, fixClock, product, goTo, tableRows, statCards, pwned, fillQuota, addRecord, answerDialogs,
 } = require('./helpers');
 
 const DAY = '2026-06-01';
@@ -84,24 +84,27 @@ test.describe('stored data', () => {
     expect(db.customers).toHaveLength(4);
   });
 
+  // Stored texts that hold no record of the shop; the damaged ones (a text that does not parse, a
+  // member of the wrong kind) get the bar that says so, the others are a start from the sample.
   const unusable = [
-    ['text that is not JSON', '{"products": ['],
-    ['an empty text', ''],
-    ['an empty record', '{}'],
-    ['an empty list', '[]'],
-    ['a number', '5'],
-    ['null', 'null'],
-    ['true', 'true'],
-    ['a text', '"ab"'],
-    ['a list where a collection belongs', '{"sales": 5, "settings": []}'],
+    ['text that is not JSON', '{"products": [', true],
+    ['an empty text', '', false],
+    ['an empty record', '{}', false],
+    ['an empty list', '[]', false],
+    ['a number', '5', false],
+    ['null', 'null', false],
+    ['true', 'true', false],
+    ['a text', '"ab"', false],
+    ['a list where a collection belongs', '{"sales": 5, "settings": []}', true],
   ];
-  for (const [what, raw] of unusable) {
-    test(`${what} gives the sample set and is left as stored`, async ({ page }) => {
+  for (const [what, raw, damaged] of unusable) {
+    test(`${what} gives the sample set and is left as stored${damaged ? ', with the bar' : ''}`, async ({ page }) => {
       await openApp(page, { raw });
       expect(await statCards(page)).toEqual(SAMPLE_DAY_CARDS);
       await goTo(page, 'sales');
       expect(await tableRows(page.locator('#main'))).toHaveLength(3);
       expect((await readStorage(page))[DBKEY]).toBe(raw);
+      await expect(page.locator('#damageBar')).toHaveCount(damaged ? 1 : 0);
     });
   }
 
@@ -374,5 +377,115 @@ test.describe('local storage refusing a write', () => {
     expect(db.sales).toHaveLength(4);
     expect(db.sales[3]).toMatchObject({ customer: 'রফিক', total: 176, paid: 100 });
     expect(messages).toHaveLength(1);
+  });
+});
+
+test.describe('a stored record that cannot be read', () => {
+  test.beforeEach(async ({ page }) => {
+    await fixClock(page, NOON);
+  });
+
+  // A year's shop cut short, and one whose sales are an object instead of a list.
+  const whole = JSON.stringify({
+    products: [product({ id: 'A', nameEn: 'Rice' })],
+    sales: Array.from({ length: 40 }, (_, i) => ({ id: `S${i}`, date: DAY, customer: 'ক', product: 'চাল', qty: 1, total: 60, paid: 60 })),
+    purchases: [], customers: [], suppliers: [], expenses: [], settings: { shop: 'আমার দোকান', phone: '', address: '' },
+  });
+  /** A download's content as text. */
+  async function text(download) {
+    const chunks = [];
+    for await (const c of await download.createReadStream()) chunks.push(c);
+    return Buffer.concat(chunks).toString('utf8');
+  }
+
+  const damaged = [
+    ['cut to 70 %', whole.slice(0, Math.floor(whole.length * 0.7))],
+    ['sales as an object', JSON.stringify({ ...JSON.parse(whole), sales: { S1: { total: 60 } } })],
+  ];
+
+  for (const [what, raw] of damaged) {
+    test(`${what}: kept byte for byte through a start and a refused save, with the bar in both languages`, async ({ page }) => {
+      await openApp(page, { raw, lang: 'en' });
+      const dialogs = answerDialogs(page);
+      const bar = page.getByRole('alert');
+      await expect(bar).toContainText('The shop\'s stored records could not be read');
+      await expect(bar).toContainText('দোকানের সংরক্ষিত হিসাব পড়া যাচ্ছে না');
+      await expect(bar.getByRole('button', { name: /Download the stored text/ })).toBeVisible();
+      await expect(bar.getByRole('button', { name: /Start afresh/ })).toBeVisible();
+      await expect(bar.getByText(/Restore Backup/)).toBeVisible();
+
+      // The add button is off, with the reason; a save forced past it is refused in words.
+      await goTo(page, 'sales');
+      const add = page.getByRole('button', { name: /Add New/ });
+      await expect(add).toBeDisabled();
+      await expect(add).toHaveAttribute('title', /Saving is paused/);
+      await add.evaluate((b) => { b.disabled = false; b.click(); });
+      await expect.poll(() => dialogs.messages).toEqual([expect.stringMatching(/^Not saved: the shop's stored records could not be read/)]);
+      await expect(page.locator('#modalRoot')).toBeEmpty();
+      expect((await readStorage(page))[DBKEY]).toBe(raw);
+
+      // A start after it leaves it as it is, and says so again.
+      await page.reload();
+      await expect(page.locator('#damageBar')).toBeVisible();
+      expect((await readStorage(page))[DBKEY]).toBe(raw);
+    });
+  }
+
+  test('download gives the stored text as it is; start afresh downloads it first and asks', async ({ page }) => {
+    const raw = damaged[0][1];
+    await openApp(page, { raw, lang: 'bn' });
+    const dialogs = answerDialogs(page);
+    const bar = page.locator('#damageBar');
+
+    const [download] = await Promise.all([page.waitForEvent('download'), bar.getByRole('button', { name: /Download the stored text/ }).click()]);
+    expect(download.suggestedFilename()).toMatch(/^Vantri-Grocery-Unreadable-Record-.*\.json$/);
+    expect(await text(download)).toBe(raw);
+
+    // Declined: the text is downloaded, nothing is written.
+    dialogs.accept = false;
+    const [first] = await Promise.all([page.waitForEvent('download'), bar.getByRole('button', { name: /Start afresh/ }).click()]);
+    expect(await text(first)).toBe(raw);
+    await expect.poll(() => dialogs.questions.length).toBe(1);
+    expect(dialogs.questions[0]).toContain(first.suggestedFilename());
+    expect(dialogs.questions[0]).toMatch(/নতুন করে শুরু করবেন/); // asked in the interface's language
+    expect((await readStorage(page))[DBKEY]).toBe(raw);
+
+    // Accepted: the sample shop is stored, the bar goes, and saving works again.
+    dialogs.accept = true;
+    await Promise.all([page.waitForEvent('download'), bar.getByRole('button', { name: /Start afresh/ }).click()]);
+    await expect(bar).toHaveCount(0);
+    const stored = await readDB(page);
+    expect(stored.products).toHaveLength(13);
+    await goTo(page, 'expenses');
+    await addRecord(page, { category: 'ভাড়া', note: 'দোকান', amount: 500 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    expect((await readDB(page)).expenses).toHaveLength(4);
+  });
+
+  test('a backup restored from the bar replaces the text, after its safety copy of the text as it was', async ({ page }) => {
+    const raw = damaged[1][1];
+    await openApp(page, { raw, lang: 'en' });
+    const dialogs = answerDialogs(page);
+    const backup = { ...JSON.parse(whole), settings: { shop: 'Restored', phone: '', address: '' } };
+    const [safety] = await Promise.all([
+      page.waitForEvent('download'),
+      page.locator('#damageBar input[type=file]').setInputFiles({ name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(backup)) }),
+    ]);
+    await expect.poll(() => dialogs.messages).toEqual(['Backup restored']);
+    expect(await text(safety)).toBe(raw);
+    await expect(page.locator('#damageBar')).toHaveCount(0);
+    expect(await readDB(page)).toEqual(backup);
+  });
+
+  test('another window that writes a damaged text is not written over', async ({ page }) => {
+    await openApp(page, { lang: 'en' });
+    const dialogs = answerDialogs(page);
+    const raw = damaged[0][1];
+    // As another window's write of a damaged text: storage changes under this page.
+    await page.evaluate((r) => localStorage.setItem('vantri_grocery_db_v1', r), raw);
+    await goTo(page, 'expenses');
+    await addRecord(page, { category: 'x', note: 'y', amount: 1 });
+    await expect.poll(() => dialogs.messages).toEqual([expect.stringMatching(/^Not saved: the shop's stored records could not be read/)]);
+    expect((await readStorage(page))[DBKEY]).toBe(raw);
   });
 });

@@ -164,13 +164,15 @@ module.exports.statCards = statCards;
 module.exports.SAMPLE_DAY_CARDS = SAMPLE_DAY_CARDS;
 
 /**
- * Answers every message and confirmation box of `page` from now on and records their texts in
- * `messages`. Confirmations are accepted while `accept` is true, declined once it is set false.
+ * Answers every message and confirmation box of `page` from now on and records their texts: the
+ * messages in `messages`, the questions (confirmations) in `questions`. Confirmations are
+ * accepted while `accept` is true, declined once it is set false.
  */
 function answerDialogs(page) {
-  const dialogs = { messages: [], accept: true };
+  const dialogs = { messages: [], questions: [], accept: true };
   page.on('dialog', (d) => {
-    dialogs.messages.push(d.message());
+    if (d.type() === 'confirm') dialogs.questions.push(d.message());
+    else dialogs.messages.push(d.message());
     return dialogs.accept ? d.accept() : d.dismiss();
   });
   return dialogs;

@@ -285,6 +285,24 @@ function contrastOf(el) {
   }));
 }
 
+test.describe('the browser\'s own parts', () => {
+  for (const theme of THEMES) {
+    test(`${theme}: scrollbars, date pickers and lists are drawn in the theme's scheme, and the page is not offered for translation`, async ({ page }) => {
+      await start(page, { width: 1180, theme });
+      const scheme = (sel) => page.locator(sel).first().evaluate((el) => getComputedStyle(el).colorScheme);
+      expect(await scheme('html')).toBe(theme);
+      expect(await scheme('body')).toBe(theme);
+      await page.locator('#nav [data-page="reports"]').click();
+      expect(await scheme('#closingDay')).toBe(theme);
+      expect(await scheme('#main .tablewrap')).toBe(theme);
+      expect(await page.locator('html').getAttribute('translate')).toBe('no');
+      // On paper it is light whatever the theme.
+      await page.emulateMedia({ media: 'print' });
+      expect(await scheme('html')).toBe('light');
+    });
+  }
+});
+
 test.describe('stylesheet', () => {
   test('selects by class and element only, and loads no font file', async ({ page }) => {
     await start(page, { width: 1180, theme: 'dark' });

@@ -109,8 +109,9 @@ test.describe('search and category filter', () => {
     ['spi-02', ['Chili Powder']],
     ['মসুর', ['Masoor Dal']],
     ['powder radhuni', ['Turmeric Powder', 'Chili Powder']], // English name, a space, the company
-    [' spi-02', ['Chili Powder']], // not trimmed: the space before the code matches
-    ['spi-02 ', []], // nothing follows the code
+    [' spi-02', ['Chili Powder']], // spaces at the ends do not count
+    ['spi-02 ', ['Chili Powder']],
+    ['powder   radhuni', ['Turmeric Powder', 'Chili Powder']], // a run of spaces counts as one
     ['zzz', []],
     ['', 13],
   ];
@@ -188,7 +189,7 @@ test.describe('deleting', () => {
     await goTo(page, 'expiry');
     dialogs.accept = false;
     await page.locator('#main .delp[data-id="PS"]').click();
-    await expect.poll(() => dialogs.messages).toEqual(['Delete product?']);
+    await expect.poll(() => dialogs.questions).toEqual(['Delete product?']);
     await expect(page.locator('#main tbody tr')).toHaveCount(1);
     expect(await readStorage(page)).toEqual(before);
 
@@ -197,7 +198,7 @@ test.describe('deleting', () => {
     await expect(page.locator('#main tbody tr')).toHaveCount(0);
     await expect(page.locator('#nav [data-page="expiry"] .badge')).toHaveCount(0);
     await expect(page.locator('#nav .navbtn.active')).toHaveAttribute('data-page', 'expiry');
-    expect(dialogs.messages).toEqual(['Delete product?', 'Delete product?']);
+    expect(dialogs.questions).toEqual(['Delete product?', 'Delete product?']);
     expect((await readDB(page)).products).toEqual([stored.products[0]]);
   });
 });

@@ -279,6 +279,79 @@ test.describe('record pages', () => {
   });
 });
 
+test.describe('a new record is seen where it lands', () => {
+  // 3,000 purchases: a new one is row 3,001, far below the screen's first rows.
+  const many = () => ({
+    purchases: Array.from({ length: 3000 }, (_, i) => ({
+      id: `B${i}`, date: DAY, supplier: `সরবরাহকারী ${i}`, product: 'চাল', qty: 1, total: 100 + i,
+    })),
+  });
+
+  /** Whether `row` lies inside the visible part of the work area. */
+  function inView(row) {
+    return row.evaluate((r) => {
+      const box = r.getBoundingClientRect();
+      const main = document.getElementById('main').getBoundingClientRect();
+      return box.height > 0 && box.top >= main.top - 1 && box.bottom <= main.bottom + 1;
+    });
+  }
+
+  for (const lang of ['en', 'bn']) {
+    test(`${lang}: the new row is scrolled into view, marked, and announced`, async ({ page }) => {
+      await openApp(page, { db: many(), lang });
+      await goTo(page, 'purchase');
+      await addRecord(page, { supplier: 'নতুন ডিলার', product: 'ডাল', qty: 2, total: 250 });
+      await expect(page.locator('#modalRoot')).toBeEmpty();
+      // The new row is the last (a role query over 3,000 rows would take most of the test's time).
+      const row = page.locator('#main tbody tr').last();
+      // Marked for a moment (four seconds) by an animation of its cells, which leaves the markup as
+      // a full draw writes it.
+      const marks = await row.evaluate((r) => Array.from(r.cells, (c) => c.getAnimations().map((a) => a.effect.getTiming().duration)));
+      expect(marks).toEqual(Array(6).fill([4000]));
+      expect(await row.getAttribute('class')).toBeNull();
+      await expect(row).toContainText('নতুন ডিলার');
+      expect(await inView(row)).toBe(true);
+      await expect(page.locator('#announce')).toHaveText(lang === 'en' ? 'Purchase saved: ডাল' : 'ক্রয় সেইভ হয়েছে: ডাল');
+    });
+  }
+
+  test('under a search that hides it, the note beside the search says so', async ({ page }) => {
+    await openApp(page, { db: many(), lang: 'en' });
+    await goTo(page, 'purchase');
+    await page.getByRole('searchbox', { name: 'Search this list' }).fill('সরবরাহকারী 12');
+    await addRecord(page, { supplier: 'নতুন ডিলার', product: 'ডাল', qty: 2, total: 250 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    await expect(page.locator('#main .searchsaved')).toHaveText('Purchase saved: ডাল; not shown by the search “সরবরাহকারী 12”');
+    const row = page.locator('#main tbody tr').last();
+    await expect(row).toContainText('নতুন ডিলার');
+    await expect(row).toBeHidden();
+    // A new search clears the note.
+    await page.getByRole('searchbox', { name: 'Search this list' }).fill('নতুন');
+    await expect(page.locator('#main .searchsaved')).toHaveCount(0);
+    await expect(row).toBeVisible();
+  });
+
+  test('a sale lands at the top and a customer at the end, each in view', async ({ page }) => {
+    await openApp(page, { lang: 'en', db: {
+      sales: Array.from({ length: 400 }, (_, i) => ({ id: `S${i}`, date: DAY, customer: 'c', product: 'p', qty: 1, total: 1, paid: 1 })),
+      customers: Array.from({ length: 400 }, (_, i) => ({ id: `C${i}`, name: `c${i}`, phone: '', area: '', due: 0 })),
+    } });
+    await goTo(page, 'sales');
+    await page.locator('#main .tablewrap').evaluate((w) => { w.scrollTop = 5000; document.getElementById('main').scrollTop = 5000; });
+    await addRecord(page, { customer: 'Newcomer', product: 'tea', qty: 1, total: 5, paid: 5 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    const sale = page.locator('#main tbody tr').first();
+    await expect(sale).toContainText('Newcomer');
+    expect(await inView(sale)).toBe(true);
+    await goTo(page, 'customers');
+    await addRecord(page, { name: 'Last one', phone: '1', area: 'x', due: 0 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    const customer = page.getByRole('row', { name: /Last one/ });
+    expect(await inView(customer)).toBe(true);
+    await expect(page.locator('#announce')).toHaveText('Customer saved: Last one');
+  });
+});
+
 test.describe('hostile text', () => {
   const pages = [['sales', ['customer', 'product']], ['purchase', ['supplier', 'product']],
     ['customers', ['name', 'phone', 'area']], ['suppliers', ['name', 'phone']], ['expenses', ['category', 'note']]];

@@ -50,16 +50,23 @@ function monthsOf(db, today) {
   return out;
 }
 
-// Groups by the product text lowered and in one Unicode form; blank texts and non-texts left out.
+// Groups by the product text as the searches compare texts: lowered, in one Unicode form, Bengali
+// digits as ASCII, ends trimmed and runs of spaces as one; blank texts and non-texts left out.
+// A group shows its most frequent spelling, the first of equally frequent ones.
+const sellerKey = (t) => t.toLowerCase().replace(/[০-৯]/g, (d) => String(d.charCodeAt(0) - 0x09E6)).normalize('NFC').replace(/\s+/g, ' ').trim();
 function sellersOf(db) {
   const groups = new Map();
   for (const s of db.sales || []) {
     if (typeof s.product !== 'string' || s.product.trim() === '') continue;
-    const key = s.product.toLowerCase().normalize('NFC');
-    if (!groups.has(key)) groups.set(key, { text: s.product, qty: 0, total: 0, order: groups.size });
+    const key = sellerKey(s.product);
+    if (!groups.has(key)) groups.set(key, { spellings: new Map(), qty: 0, total: 0, order: groups.size });
     const g = groups.get(key);
+    g.spellings.set(s.product, (g.spellings.get(s.product) || 0) + 1);
     g.qty += Number(s.qty);
     g.total += Number(s.total);
+  }
+  for (const g of groups.values()) {
+    g.text = [...g.spellings].reduce((best, next) => (next[1] > best[1] ? next : best))[0];
   }
   const rank = (g) => (Number.isNaN(g.total) ? -Infinity : g.total);
   return [...groups.values()].sort((a, b) => rank(b) - rank(a) || a.order - b.order).slice(0, 10);
@@ -90,6 +97,26 @@ const sale = (date, fields) => ({ id: `S-${date}`, date, customer: 'ক', produc
 const purchase = (date, total) => ({ id: `P-${date}`, date, supplier: 'স', product: 'চাল', qty: 1, total });
 const expense = (date, amount) => ({ id: `E-${date}`, date, category: 'ভাড়া', note: '', amount });
 const rice = product({ id: 'R', nameBn: 'চাল', nameEn: 'Rice', buy: 40 });
+// One product each, typed as a counter types it: spaces at the ends, another case, the other digits.
+const SPELLINGS = {
+  products: [],
+  sales: [
+    sale('2026-06-01', { id: 'a', product: 'চিনি', total: 880, qty: 2 }),
+    sale('2026-06-01', { id: 'b', product: 'চিনি ', total: 880, qty: 2 }),
+    sale('2026-06-01', { id: 'c', product: ' চিনি', total: 440, qty: 1 }),
+    sale('2026-06-01', { id: 'd', product: 'Dal', total: 100 }),
+    sale('2026-06-01', { id: 'e', product: 'dal', total: 100 }),
+    sale('2026-06-01', { id: 'f', product: 'DAL ', total: 100 }),
+    sale('2026-06-01', { id: 'g', product: 'dal', total: 100 }),
+    sale('2026-06-01', { id: 'h', product: 'চা  ৫০০', total: 50 }),
+    sale('2026-06-01', { id: 'i', product: 'চা 500', total: 50 }),
+    sale('2026-06-01', { id: 'j', product: 'চা 500', total: 50 }),
+  ],
+  purchases: [],
+  customers: [],
+  suppliers: [],
+  expenses: [],
+};
 const tea = product({ id: 'T', nameBn: 'চা', nameEn: 'Tea', buy: 5 });
 // Two spellings of one name: য় as one code point, and as য with the nukta.
 const SALT_ONE = 'আ\u09DFোডিন লবণ';
@@ -196,6 +223,12 @@ const SHOPS = [
       suppliers: [],
       expenses: [],
     },
+    days: ['2026-06-01'],
+  },
+  {
+    name: 'one product typed with spaces, cases and digits of both keyboards',
+    today: '2026-06-01',
+    db: SPELLINGS,
     days: ['2026-06-01'],
   },
   {
@@ -346,6 +379,7 @@ test.describe('figures against the rules', () => {
     expect(sellersOf(texts).map((g) => [g.text, g.qty, g.total])).toEqual([
       ['তেল ও ডাল', 3, 650], [SALT_TWO, 3, 84], ['TEA', 5, 25], ['কিছু না', 1, 5],
     ]);
+    expect(sellersOf(SPELLINGS).map((g) => [g.text, g.qty, g.total])).toEqual([['চিনি', 5, 2200], ['dal', 4, 400], ['চা 500', 3, 150]]);
     // December: 300 of sales less 3 tea at 5 and nothing spent; January: 20 less one tea at 5 (a quantity of 0 is one) less 5.
     expect(monthsOf(SHOPS[3].db, '2027-01-01').slice(0, 2).map((m) => [m.month, m.profit])).toEqual([['2027-01', 10], ['2026-12', 285]]);
     expect(monthsOf(SHOPS[3].db, '2027-01-01')[11].month).toBe('2026-02');

@@ -65,6 +65,13 @@ test.describe('a record page\'s search', () => {
     ['expenses', 'bn', 'মাল', [[DAY]], '২টির মধ্যে ১টি'],
     ['dues', 'en', 'fresh', [[], ['Fresh Distribution']], '1 of 4'],
     ['dues', 'bn', 'রহ', [['রহিম উদ্দিন'], ['রহমান ট্রেডার্স']], '৪টির মধ্যে ২টি'],
+    // Bengali and ASCII digits are the same digits, typed either way, in the cell either way;
+    // spaces at the ends do not count, and a run of spaces counts as one.
+    ['sales', 'en', '২০২৬-০৫', [['S3']], '1 of 3'],
+    ['sales', 'bn', '1,250', [['S1']], '৩টির মধ্যে ১টি'],
+    ['sales', 'bn', '৳ 90', [['S3']], '৩টির মধ্যে ১টি'],
+    ['customers', 'bn', '০১৭১১', [['রহিম উদ্দিন']], '২টির মধ্যে ১টি'],
+    ['customers', 'en', '  station   road ', [['Salma']], '1 of 2'],
   ];
   for (const [key, lang, text, rows, count] of cases) {
     test(`${key}, ${lang}: ${JSON.stringify(text)}`, async ({ page }) => {
@@ -81,6 +88,18 @@ test.describe('a record page\'s search', () => {
       expect(await readDB(page)).toEqual(shop());
     });
   }
+
+  test('a phone saved in Bengali digits is found by ASCII digits, and the other way', async ({ page }) => {
+    const db = shop();
+    db.customers[1].phone = '০১৯১১০০০০০৩'; // from a Bangla keyboard
+    await openApp(page, { db, lang: 'en' });
+    await goTo(page, 'customers');
+    const box = page.getByRole('searchbox', { name: 'Search this list' });
+    for (const [typed, names] of [['01911', ['Salma']], ['০১৯১১', ['Salma']], ['01711', ['রহিম উদ্দিন']], ['০১৭১১', ['রহিম উদ্দিন']]]) {
+      await box.fill(typed);
+      expect(await shownRows(page), typed).toEqual([names]);
+    }
+  });
 
   test('stays in force across a save: a new row shows when it matches', async ({ page }) => {
     await openApp(page, { db: shop(), lang: 'en' });
@@ -143,5 +162,18 @@ test.describe('the search and another window', () => {
     await expect(other.locator('#modalRoot')).toBeEmpty();
     await expect(page.locator('#searchCount')).toHaveText('৬টির মধ্যে ৬টি');
     await expect(other.locator('#searchCount')).toHaveText('৬টির মধ্যে ৩টি');
+  });
+});
+
+test.describe('the catalogue\'s search', () => {
+  test('codes and names match with the digits of either keyboard', async ({ page }) => {
+    await openApp(page, { lang: 'en' });
+    await goTo(page, 'products');
+    const box = page.getByRole('textbox', { name: 'Search products' });
+    const shown = () => page.locator('#productTable tbody tr:not([hidden]) b').allTextContents();
+    for (const [typed, names] of [['rice-০০১', ['Miniket Rice']], ['SPI-0২', ['Chili Powder']], ['  miniket   rice ', ['Miniket Rice']]]) {
+      await box.fill(typed);
+      expect(await shown(), typed).toEqual(names);
+    }
   });
 });

@@ -75,26 +75,31 @@ test.describe('how long the room lasts', () => {
     return out;
   }
 
-  // days of trading, sales a day, old sales, filled share: the span expected (null: too few to tell).
+  // Why there is no estimate yet, by the reason.
+  const TOO_FEW = {
+    records: 'Too few dated records in the last 30 days to tell how long the room left lasts.',
+    week: 'The dated records cover only 5 days of trading so far; after a week of trading the page tells how long the room left lasts.',
+  };
+  // days of trading, sales a day, old sales, filled share: the span expected, or why none is told.
   const cases = [
     [30, 20, 0, 0, 'years'],
     [30, 20, 5000, 0.9, 'months'],
     [30, 200, 0, 0.97, 'days'],
     [10, 3, 0, 0, 'years'], // under 30 days of trading: the pace of the days traded
-    [30, 0, 3000, 0, null], // nothing in the last 30 days
-    [5, 20, 0, 0, null], // under a week of trading
-    [9, 1, 0, 0, null], // fewer than ten records
+    [30, 0, 3000, 0, 'records'], // nothing in the last 30 days
+    [5, 20, 0, 0, 'week'], // under a week of trading, with enough records
+    [9, 1, 0, 0, 'records'], // fewer than ten records
   ];
   for (const [days, perDay, old, share, unit] of cases) {
-    test(`${days} days of ${perDay} sales${old ? ` after ${old} older ones` : ''}${share ? ` at ${share * 100} %` : ''}: ${unit || 'too few to tell'}`, async ({ page }) => {
+    test(`${days} days of ${perDay} sales${old ? ` after ${old} older ones` : ''}${share ? ` at ${share * 100} %` : ''}: ${unit}`, async ({ page }) => {
       await fixClock(page, NOON);
       const list = sales(days, perDay, old);
       await openApp(page, { lang: 'en', db: { sales: list, purchases: [], expenses: [] } });
       if (share) await fillTo(page, share);
       await goTo(page, 'backup');
       const line = page.locator('#main [data-forecast]');
-      if (!unit) {
-        await expect(line).toHaveText('Too few dated records in the last 30 days to tell how long the room left lasts.');
+      if (TOO_FEW[unit]) {
+        await expect(line).toHaveText(TOO_FEW[unit]);
         return;
       }
       const used = await page.evaluate(() => Object.keys(localStorage).reduce((n, k) => n + k.length + localStorage.getItem(k).length, 0));
@@ -279,15 +284,15 @@ test.describe('pictures stored small', () => {
   }
 
   // A picture of each kind, with and without a WebP encoder in the canvas: the stored text is
-  // within 20,000 characters, decodes, keeps the aspect, covers 240 × 192 when the budget allows
+  // within 20,000 characters, decodes, keeps the aspect, covers 345 × 276 (the largest product card) when the budget allows
   // it, and keeps its transparency.
   const cases = [
-    // kind, size, file type, webp, stored type, covers 240 × 192
+    // kind, size, file type, webp, stored type, covers 345 × 276
     ['photo', [4000, 3000], 'image/jpeg', true, 'webp', true],
     ['alpha', [1200, 1200], 'image/png', true, 'webp', true],
     ['photo', [4000, 3000], 'image/jpeg', false, 'jpeg', true],
     ['alpha', [1200, 1200], 'image/png', false, 'png', false],
-    ['noise', [240, 192], 'image/png', true, 'webp', false],
+    ['noise', [345, 276], 'image/png', true, 'webp', false],
   ];
   for (const [kind, [w, h], type, webp, stored, covers] of cases) {
     test(`a ${w} × ${h} ${kind} picture${webp ? '' : ' without a WebP encoder'} is stored as ${stored} within the budget`, async ({ page }) => {
@@ -311,8 +316,8 @@ test.describe('pictures stored small', () => {
       expect(image.length).toBeLessThanOrEqual(20000);
       const facts = await pictureFacts(page, image);
       expect(facts.w / facts.h).toBeCloseTo(w / h, 1);
-      if (covers) expect(facts.w >= 240 && facts.h >= 192 && (facts.w <= 257 || facts.h <= 193)).toBe(true);
-      else expect(facts.w).toBeLessThan(240);
+      if (covers) expect(facts.w >= 345 && facts.h >= 276 && (facts.w <= 369 || facts.h <= 277)).toBe(true);
+      else expect(facts.w).toBeLessThan(345);
       expect([facts.left, facts.right]).toEqual(kind === 'alpha' ? [0, 255] : [255, 255]);
       await goTo(page, 'dashboard');
       const card = page.locator('#main .product-card img');
@@ -320,6 +325,25 @@ test.describe('pictures stored small', () => {
       await expect.poll(() => card.evaluate((i) => i.complete && i.naturalWidth > 0)).toBe(true);
     });
   }
+
+  test('a stored photo is at least as large as the product card draws it, at every window width', async ({ page }) => {
+    test.setTimeout(120000);
+    await openApp(page, { db: { products: [product({ id: 'A' })] } });
+    await choose(page, 'picture.jpeg', 'image/jpeg', await makePicture(page, 'photo', 4000, 3000));
+    await expect(page.locator('#imgprev')).toHaveAttribute('src', /^data:image\/webp;base64,/, { timeout: 60000 });
+    await saveButton(page).click();
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    await goTo(page, 'dashboard');
+    const card = page.locator('#main .product-card img').first();
+    for (const width of [600, 780, 800, 1024, 1366, 1920, 2560]) {
+      await page.setViewportSize({ width, height: 900 });
+      const [drawnW, drawnH, w, h] = await card.evaluate((i) => {
+        const r = i.getBoundingClientRect();
+        return [r.width, r.height, i.naturalWidth, i.naturalHeight];
+      });
+      expect(w >= Math.floor(drawnW) && h >= Math.floor(drawnH), `${width} wide: ${w} × ${h} stored, ${drawnW} × ${drawnH} drawn`).toBe(true);
+    }
+  });
 
   test('a small file is kept as it is', async ({ page }) => {
     await openApp(page, { db: { products: [product({ id: 'A' })] } });
@@ -375,9 +399,10 @@ test.describe('pictures stored small', () => {
       const offer = page.locator('#shrinkPanel');
       await expect(offer.locator('#shrinkBtn')).toHaveText('Shrink stored pictures', { timeout: 30000 });
       const said = Number(/Shrinking them frees ([\d,]+) characters/.exec(await offer.textContent())[1].replace(/,/g, ''));
-      await expect(offer).toContainText('3 stored pictures take more than 20,000 characters each');
+      // The two pictures that shrink, each counted once (one shows on two products); not the one that does not decode.
+      await expect(offer).toContainText('2 stored pictures take more than 20,000 characters each');
       await offer.getByRole('button', { name: 'Shrink stored pictures' }).click();
-      await expect.poll(() => dialogs.messages).toEqual([`3 pictures made smaller; ${said.toLocaleString('en-US')} characters freed.`]);
+      await expect.poll(() => dialogs.messages).toEqual([`2 pictures made smaller; ${said.toLocaleString('en-US')} characters freed.`]);
       expect(await page.evaluate(() => window.__writes.filter((k) => k === 'vantri_grocery_db_v1').length)).toBe(1);
       const after = await page.evaluate(() => localStorage.getItem('vantri_grocery_db_v1'));
       const products = JSON.parse(after).products;

@@ -16,12 +16,17 @@ function sales(count) {
   return Array.from({ length: count }, (_, i) => sale(i + 1));
 }
 
-/** The work area and the navigation as markup, and whether `#main` still holds the marked nodes. */
+/**
+ * The work area and the navigation as markup. The note that a record saved here is hidden by the
+ * search in force is left out: it stands beside the search until the next search, and a full draw
+ * has none.
+ */
 async function snapshot(page) {
-  return page.evaluate(() => ({
-    main: document.getElementById('main').innerHTML,
-    nav: document.getElementById('nav').innerHTML,
-  }));
+  return page.evaluate(() => {
+    const main = document.getElementById('main').cloneNode(true);
+    main.querySelectorAll('.searchsaved').forEach((n) => n.remove());
+    return { main: main.innerHTML, nav: document.getElementById('nav').innerHTML };
+  });
 }
 
 /** Marks the first body row of every table on show, to tell later whether the table was rebuilt. */

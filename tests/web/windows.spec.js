@@ -3,7 +3,7 @@
 // a record large enough to make that gap wide, and check that no window's save is lost, undone or
 // applied twice.
 const { test, expect } = require('@playwright/test');
-const { openApp, readDB, goTo, answerDialogs, product, addRecord, fillRecord, saveButton } = require('./helpers');
+const { openApp, readDB, goTo, answerDialogs, product, addRecord, fillRecord, saveButton, fixClock } = require('./helpers');
 const { heavyShop } = require('../../bench/heavy-shop');
 
 // About 850,000 characters stored: the size at which the loss was first seen. Most of it is
@@ -340,5 +340,70 @@ test.describe('the stored text', () => {
     await expect(page.locator('#modalRoot')).toBeEmpty({ timeout: 30000 });
     await expect.poll(async () => (await readDB(page)).sales.length, { timeout: 30000 }).toBe(restored.sales.length + 1);
     expect(await exact()).toBe(true);
+  });
+});
+
+test.describe('after a crash in the middle of a save', () => {
+  const SMALL = { sales: [], purchases: [], expenses: [] };
+  const NOON = '2026-06-01T10:00:00Z';
+
+  /** As a writer that died after counting in IndexedDB and before writing: the count there one ahead. */
+  function countAhead(page) {
+    return page.evaluate(() => new Promise((resolve, reject) => {
+      const open = indexedDB.open('vantri_grocery', 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('meta');
+      open.onsuccess = () => {
+        const idb = open.result;
+        const t = idb.transaction('meta', 'readwrite');
+        const meta = t.objectStore('meta');
+        const get = meta.get('revision');
+        get.onsuccess = () => meta.put((get.result || 0) + 1, 'revision');
+        t.oncomplete = () => { idb.close(); resolve(); };
+        t.onerror = () => reject(t.error);
+      };
+    }));
+  }
+
+  // The clock stands still in these windows: a save that waited for another window's write would
+  // never end, so a save that ends did not wait.
+  test('a window that is alone saves at once, and the count is right again', async ({ page }) => {
+    await fixClock(page, NOON);
+    await openApp(page, { lang: 'en', db: SMALL });
+    const dialogs = answerDialogs(page);
+    await goTo(page, 'sales');
+    await addRecord(page, { customer: 'a', product: 'চা', qty: 1, total: 10, paid: 10 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    await countAhead(page);
+    await page.reload();
+    await goTo(page, 'sales');
+    await addRecord(page, { customer: 'b', product: 'চা', qty: 1, total: 10, paid: 10 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    await addRecord(page, { customer: 'c', product: 'চা', qty: 1, total: 10, paid: 10 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    expect((await readDB(page)).sales.map((s) => s.customer)).toEqual(['a', 'b', 'c']);
+    expect(dialogs.messages).toEqual([]);
+  });
+
+  test('with another window open, the save waits, then says what happened; the next one saves', async ({ context, page }) => {
+    await fixClock(page, NOON);
+    const [a, b] = await windows(context, page, 2, { db: SMALL });
+    await addRecord(a, { customer: 'a', product: 'চা', qty: 1, total: 10, paid: 10 });
+    await expect(a.locator('#modalRoot')).toBeEmpty();
+    await expect.poll(async () => (await readDB(b)).sales.length).toBe(1);
+    await countAhead(a);
+    await addRecord(a, { customer: 'b', product: 'চা', qty: 1, total: 10, paid: 10 });
+    // Waiting for the other window's write, which never comes: past the time limit (ten seconds
+    // of the page's clock, moved on a second at a time) it is refused.
+    await expect.poll(async () => {
+      await a.clock.runFor(1000);
+      return a.dialogs.messages;
+    }, { timeout: 30000 }).toEqual([
+      'Not saved: the newest change to the records has not reached this window yet; another window of the shop may ' +
+      'still be saving it. Nothing was changed; please try again.']);
+    expect((await readDB(a)).sales.map((s) => s.customer)).toEqual(['a']);
+    // The count was set back: the same form saves at once.
+    await saveButton(a).click();
+    await expect(a.locator('#modalRoot')).toBeEmpty();
+    expect((await readDB(a)).sales.map((s) => s.customer)).toEqual(['a', 'b']);
   });
 });
