@@ -4,7 +4,7 @@
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const { test, expect } = require('@playwright/test');
-const { openApp, fixClock, goTo, product, statCards, readDB, answerDialogs, addRecord, saveButton } = require('./helpers');
+const { openApp, fixClock, goTo, product, statCards, readDB, answerDialogs, addRecord, editProduct } = require('./helpers');
 
 // ---- The rules, read directly ---------------------------------------------------------------
 
@@ -364,9 +364,7 @@ test.describe('figures against the rules', () => {
     };
     const edit = async (fields) => {
       await goTo(page, 'products');
-      await page.locator('#main .editp[data-id="T"]').click();
-      for (const [input, text] of Object.entries(fields)) await page.locator(`#${input}`).fill(text);
-      await saveButton(page).click();
+      await editProduct(page, 'T', fields);
       await expect(page.locator('#modalRoot')).toBeEmpty();
     };
     expect(await profit()).toBe('৳ ৯০');
