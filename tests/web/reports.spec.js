@@ -455,6 +455,21 @@ test.describe('the closing day', () => {
     await expect(page.locator('#closingTitle')).toContainText('2026-05-31');
     expect(await closingShown(page)).toEqual(shown);
   });
+
+  test('a day chosen, then the field emptied: a change of language draws no note of another window', async ({ page }) => {
+    await fixClock(page, '2026-06-01T10:00:00Z');
+    await openApp(page, { db, lang: 'bn' });
+    await goTo(page, 'reports');
+    await closingDay(page).fill('2026-12-10');
+    await expect(page.locator('#closingTitle')).toHaveText('দিনের শেষ হিসাব 2026-12-10');
+    await closingDay(page).fill('');
+    await expect(closingDay(page)).toHaveValue('');
+
+    await page.getByRole('button', { name: /^English/ }).click();
+    // The page is drawn in English with the day still chosen; nothing was saved anywhere else.
+    await expect(page.locator('#closingTitle')).toHaveText("The day's closing 2026-12-10");
+    await expect(page.locator('#main .stale')).toHaveText([]);
+  });
 });
 
 // ---- Look, paper and assistive technology ---------------------------------------------------
