@@ -3,22 +3,18 @@
 const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('@playwright/test');
+const { pageScript, constantNode, entries } = require('./script-tables');
 
-const SCRIPT = fs.readFileSync(path.join(__dirname, '../../web/app.js'), 'utf8');
 const FRAME = fs.readFileSync(path.join(__dirname, '../../web/index.html'), 'utf8');
 
-/** ACTIONS' handler names by event kind, read from the page script's text. */
+/**
+ * ACTIONS' handler names by event kind, read from the page script's syntax tree: the members of
+ * each kind's object literal, whatever each handler is (a function's name, a function, or an
+ * object that describes the handler).
+ */
 function handlers() {
-  const start = SCRIPT.indexOf('  const ACTIONS = {');
-  const block = SCRIPT.slice(start, SCRIPT.indexOf('\n  };', start));
   const byKind = {};
-  let kind = null;
-  for (const line of block.split('\n')) {
-    const k = line.match(/^ {4}(\w+): \{$/);
-    if (k) kind = byKind[k[1]] = [];
-    const h = line.match(/^ {6}(\w+):/);
-    if (h && kind) kind.push(h[1]);
-  }
+  for (const [kind, table] of entries(constantNode('ACTIONS'))) byKind[kind] = entries(table).map(([name]) => name);
   return byKind;
 }
 
@@ -26,7 +22,7 @@ test('every data-action has a handler, and every handler a control', () => {
   const byKind = handlers();
   expect(Object.keys(byKind).sort()).toEqual(['change', 'click', 'focusin', 'input', 'submit']);
   const handled = new Set(Object.values(byKind).flat());
-  const carried = new Set([...(SCRIPT + FRAME).matchAll(/data-action="([A-Za-z]+)"/g)].map((m) => m[1]));
+  const carried = new Set([...(pageScript().text + FRAME).matchAll(/data-action="([A-Za-z]+)"/g)].map((m) => m[1]));
   expect(carried.size).toBeGreaterThan(20);
   expect([...carried].filter((a) => !handled.has(a))).toEqual([]);
   expect([...handled].filter((a) => !carried.has(a))).toEqual([]);

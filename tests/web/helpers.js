@@ -138,10 +138,33 @@ async function addRecord(page, values) {
   await saveButton(page).click();
 }
 
+/**
+ * Opens the product editor and types `fields` into it (input id -> text: pbn, pen, pqty, pexp, ...),
+ * without saving: the editor of the stored product `id`, from its Edit button on the page on show,
+ * or with `id` null the editor of a new product, from the Add Product button (products page).
+ */
+async function fillProduct(page, id, fields) {
+  if (id === null) await page.locator('#main').getByRole('button', { name: /পণ্য যোগ করুন|Add Product/ }).click();
+  else await page.locator(`#main .editp[data-id="${id}"]`).click();
+  const editor = page.getByRole('dialog');
+  for (const [input, text] of Object.entries(fields)) await editor.locator(`#${input}`).fill(String(text));
+}
+
+/**
+ * Opens the product editor as fillProduct does, types `fields` and saves. Resolves once Save is
+ * clicked; the caller checks what happened.
+ */
+async function editProduct(page, id, fields) {
+  await fillProduct(page, id, fields);
+  await saveButton(page).click();
+}
+
 module.exports.fillQuota = fillQuota;
 module.exports.saveButton = saveButton;
 module.exports.fillRecord = fillRecord;
 module.exports.addRecord = addRecord;
+module.exports.fillProduct = fillProduct;
+module.exports.editProduct = editProduct;
 
 /** The figure cards of the page on show, each as [title, value, caption] (null without a caption). */
 async function statCards(page) {

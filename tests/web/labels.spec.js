@@ -1,15 +1,20 @@
 // The label table: every label the page script asks for exists in both languages.
-const fs = require('fs');
-const path = require('path');
 const { test, expect } = require('@playwright/test');
+const { constantNode, constantValue, entries, literalArguments } = require('./script-tables');
 
-const SOURCE = fs.readFileSync(path.join(__dirname, '../../web/app.js'), 'utf8');
-
-/** The table T as the page script defines it, evaluated on its own. */
+/** The table T as the page script defines it, evaluated from its literals. */
 function labelTable() {
-  const start = SOURCE.indexOf('  const T = {');
-  const end = SOURCE.indexOf('\n  };', start);
-  return new Function(`return ${SOURCE.slice(start + '  const T = '.length, end + 4)}`)();
+  return constantValue(constantNode('T'));
+}
+
+/** The label key of each page in the page table PAGES, in table order. */
+function pageKeys() {
+  const pages = constantNode('PAGES');
+  expect(pages.type, 'PAGES is an array literal').toBe('ArrayExpression');
+  return pages.elements.map((page) => {
+    const key = entries(page).find(([name]) => name === 'key');
+    return key ? constantValue(key[1]) : undefined;
+  });
 }
 
 // Keys that are shown as they are on purpose (the expenses table's heading `amount`).
@@ -29,14 +34,16 @@ test.describe('labels', () => {
 
   test('every key the page script looks up by name is in the table', () => {
     const T = labelTable();
-    const used = new Set([...SOURCE.matchAll(/\btr\('([A-Za-z0-9_]+)'\)/g)].map((m) => m[1]));
+    const used = new Set(literalArguments('tr'));
     // The page table names each page by its label key.
-    const pages = SOURCE.slice(SOURCE.indexOf('  const PAGES = ['), SOURCE.indexOf('\n  ];', SOURCE.indexOf('  const PAGES = [')));
-    const pageKeys = [...pages.matchAll(/\{ key: '([A-Za-z0-9_]+)'/g)].map((m) => m[1]);
-    expect(pageKeys).toHaveLength(13);
-    pageKeys.forEach((k) => used.add(k));
+    const keys = pageKeys();
+    expect(keys).toHaveLength(13);
+    for (const k of keys) {
+      expect(typeof k, 'each page has a literal key').toBe('string');
+      used.add(k);
+    }
     expect(used.size).toBeGreaterThan(30);
-    const missing = [...used].filter((k) => !(k in T) && !SHOWN_AS_KEY.includes(k));
+    const missing = [...used].filter((k) => !Object.hasOwn(T, k) && !SHOWN_AS_KEY.includes(k));
     expect(missing).toEqual([]);
   });
 });

@@ -5,6 +5,7 @@ const path = require('path');
 const { test, expect } = require('@playwright/test');
 const {
   HOSTILE, openApp, readDB, readStorage, fixClock, product, goTo, tableRows, tableHeads, pwned, answerDialogs, fillQuota, saveButton,
+  fillProduct,
 } = require('./helpers');
 
 const NOON = '2026-06-01T10:00:00Z';
@@ -426,6 +427,71 @@ test.describe('pictures', () => {
     await saveEditor(page);
     await expect(page.locator('#modalRoot')).toBeEmpty();
     expect((await readDB(page)).products).toEqual([{ ...stored.products[0], nameEn: 'Atta 2', image: PNG_URL }]);
+    expect(dialogs.messages).toHaveLength(1);
+  });
+});
+
+// Every window's change is made under one Web Lock; the test holds it, as another window's long
+// save would, so that the editor's save waits while the picture is removed.
+test.describe('removing the picture while the editor\'s save waits', () => {
+  const stored = () => ({ products: [product({ id: 'P1', category: 'rice', nameEn: 'Atta', sell: 12, image: PNG_URL })] });
+
+  /** Takes the change lock and resolves once it is held; the function returned lets it go. */
+  async function holdChanges(page) {
+    await page.evaluate(() => new Promise((held) => {
+      navigator.locks.request('vantri_grocery_db', () => {
+        held();
+        return new Promise((release) => { window.__releaseChanges = release; });
+      });
+    }));
+    return () => page.evaluate(() => window.__releaseChanges());
+  }
+
+  /** Save, then Remove picture while that save waits for the lock; then the lock is let go. */
+  async function saveThenRemovePicture(page) {
+    const release = await holdChanges(page);
+    await saveEditor(page);
+    // The save is queued on the lock behind the test's hold.
+    await expect.poll(() => page.evaluate(async () => (await navigator.locks.query()).pending.length)).toBe(1);
+    await page.getByRole('dialog').getByRole('button', { name: 'Remove picture' }).click();
+    await expect(page.locator('#imgprev')).toHaveAttribute('src', 'assets/rice.svg');
+    await release();
+  }
+
+  test('the save goes through: the product holds what the editor showed at Save, and the editor closes', async ({ page }) => {
+    await openApp(page, { lang: 'en', db: stored() });
+    const dialogs = answerDialogs(page);
+    await goTo(page, 'products');
+    await fillProduct(page, 'P1', { pen: 'Atta 2', psell: '15' });
+    await saveThenRemovePicture(page);
+
+    const saved = { ...stored().products[0], nameEn: 'Atta 2', sell: 15 };
+    await expect.poll(async () => (await readDB(page)).products).toEqual([saved]);
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    await expect(page.locator('#productTable tbody tr b')).toHaveText(['Atta 2']);
+    expect(dialogs.messages).toEqual([]);
+  });
+
+  test('the save is refused: the editor stays, and its next Save stores what it shows then', async ({ page }) => {
+    await openApp(page, { lang: 'en', db: stored() });
+    const dialogs = answerDialogs(page);
+    await goTo(page, 'products');
+    await fillQuota(page);
+    const before = await readStorage(page);
+    const note = 'পুরনো স্টক আগে বিক্রি করুন। '.repeat(10); // more than the room left
+    await fillProduct(page, 'P1', { pen: 'Atta 2', pnote: note });
+    await saveThenRemovePicture(page);
+
+    await expect.poll(() => dialogs.messages).toHaveLength(1);
+    expect(dialogs.messages[0]).toMatch(/not saved/i);
+    expect(await readStorage(page)).toEqual(before);
+    await expect(page.locator('#pen')).toHaveValue('Atta 2');
+    await page.evaluate(() => localStorage.removeItem('filler'));
+
+    // With room again, Save stores the names typed and the picture removed.
+    await saveEditor(page);
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    expect((await readDB(page)).products).toEqual([{ ...stored().products[0], nameEn: 'Atta 2', note, image: 'assets/rice.svg' }]);
     expect(dialogs.messages).toHaveLength(1);
   });
 });

@@ -4,7 +4,7 @@
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const { test, expect } = require('@playwright/test');
-const { openApp, fixClock, goTo, product, statCards, readDB, answerDialogs, addRecord, saveButton } = require('./helpers');
+const { openApp, fixClock, goTo, product, statCards, readDB, answerDialogs, addRecord, editProduct } = require('./helpers');
 
 // ---- The rules, read directly ---------------------------------------------------------------
 
@@ -398,9 +398,7 @@ test.describe('figures against the rules', () => {
     };
     const edit = async (fields) => {
       await goTo(page, 'products');
-      await page.locator('#main .editp[data-id="T"]').click();
-      for (const [input, text] of Object.entries(fields)) await page.locator(`#${input}`).fill(text);
-      await saveButton(page).click();
+      await editProduct(page, 'T', fields);
       await expect(page.locator('#modalRoot')).toBeEmpty();
     };
     expect(await profit()).toBe('৳ ৯০');
@@ -490,6 +488,21 @@ test.describe('the closing day', () => {
     await closingDay(page).dispatchEvent('change');
     await expect(page.locator('#closingTitle')).toContainText('2026-05-31');
     expect(await closingShown(page)).toEqual(shown);
+  });
+
+  test('a day chosen, then the field emptied: a change of language draws no note of another window', async ({ page }) => {
+    await fixClock(page, '2026-06-01T10:00:00Z');
+    await openApp(page, { db, lang: 'bn' });
+    await goTo(page, 'reports');
+    await closingDay(page).fill('2026-12-10');
+    await expect(page.locator('#closingTitle')).toHaveText('দিনের শেষ হিসাব 2026-12-10');
+    await closingDay(page).fill('');
+    await expect(closingDay(page)).toHaveValue('');
+
+    await page.getByRole('button', { name: /^English/ }).click();
+    // The page is drawn in English with the day still chosen; nothing was saved anywhere else.
+    await expect(page.locator('#closingTitle')).toHaveText("The day's closing 2026-12-10");
+    await expect(page.locator('#main .stale')).toHaveText([]);
   });
 });
 

@@ -1,7 +1,7 @@
 // Two windows of the application on one profile: every change is made to the newest stored
 // record, and the other window follows at once.
 const { test, expect } = require('@playwright/test');
-const { openApp, readDB, product, goTo, tableRows, answerDialogs, addRecord, saveButton } = require('./helpers');
+const { openApp, readDB, product, goTo, tableRows, answerDialogs, addRecord, saveButton, editProduct } = require('./helpers');
 
 const shop = () => ({
   products: [product({ id: 'A', nameBn: 'চাল', nameEn: 'Rice' }), product({ id: 'B', nameBn: 'ডাল', nameEn: 'Dal' })],
@@ -20,12 +20,6 @@ async function twoWindows(context, page) {
   return other;
 }
 
-async function editProduct(page, id, fields) {
-  await page.locator(`#main .editp[data-id="${id}"]`).click();
-  for (const [input, text] of Object.entries(fields)) await page.locator(`#${input}`).fill(text);
-  await saveButton(page).click();
-}
-
 // Each kind of change, made on a page of its own, and how the stored record shows it.
 const CHANGES = [
   ['a sale', 'sales', (p) => addRecord(p, { customer: 'ক', product: 'চা', qty: 1, total: 10, paid: 10 }), (db) => db.sales.length === 1],
@@ -34,12 +28,7 @@ const CHANGES = [
   ['a supplier', 'suppliers', (p) => addRecord(p, { name: 'ড', phone: '2', due: 4 }), (db) => db.suppliers.length === 1],
   ['an expense', 'expenses', (p) => addRecord(p, { category: 'ভাড়া', note: 'ন', amount: 50 }), (db) => db.expenses.some((e) => e.category === 'ভাড়া')],
   ['a product edit', 'products', (p) => editProduct(p, 'A', { pen: 'Red Rice' }), (db) => db.products[0].nameEn === 'Red Rice'],
-  ['a new product', 'products', async (p) => {
-    await p.getByRole('button', { name: 'Add Product' }).click();
-    await p.locator('#pbn').fill('চিনি');
-    await p.locator('#pen').fill('Sugar');
-    await saveButton(p).click();
-  }, (db) => db.products.some((x) => x.nameEn === 'Sugar')],
+  ['a new product', 'products', (p) => editProduct(p, null, { pbn: 'চিনি', pen: 'Sugar' }), (db) => db.products.some((x) => x.nameEn === 'Sugar')],
   ['a product delete', 'stock', (p) => p.locator('#main .delp[data-id="B"]').click(), (db) => !db.products.some((x) => x.id === 'B')],
   ['the settings', 'settings', async (p) => {
     await p.locator('#setShop').fill('নতুন নাম');

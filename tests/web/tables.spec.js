@@ -2,7 +2,7 @@
 // long text in cells, the report's cost estimate, the money format, the search.
 const { test, expect } = require('@playwright/test');
 const {
-  openApp, readDB, fixClock, product, goTo, tableRows, statCards, answerDialogs, addRecord, saveButton,
+  openApp, readDB, fixClock, product, goTo, tableRows, statCards, answerDialogs, addRecord, saveButton, fillProduct,
 } = require('./helpers');
 
 const DAY = '2026-06-01';
@@ -120,13 +120,8 @@ test.describe('a change draws what it touched, exactly as a full draw shows it',
       test(`${key} page: ${what}`, async ({ page }) => {
         await openApp(page, { db: shop() });
         await goTo(page, key);
-        if (id) {
-          await page.locator(`#main .editp[data-id="${id}"]`).click();
-        } else {
-          await goTo(page, 'products');
-          await page.getByRole('button', { name: 'পণ্য যোগ করুন' }).click();
-        }
-        for (const [input, text] of Object.entries(fields)) await page.locator(`#${input}`).fill(text);
+        if (!id) await goTo(page, 'products');
+        await fillProduct(page, id, fields);
         if (!id) {
           // The add button lives on the products page; the new row is checked there and here.
           await saveButton(page).click();

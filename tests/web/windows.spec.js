@@ -3,7 +3,9 @@
 // a record large enough to make that gap wide, and check that no window's save is lost, undone or
 // applied twice.
 const { test, expect } = require('@playwright/test');
-const { openApp, readDB, goTo, answerDialogs, product, addRecord, fillRecord, saveButton, fixClock } = require('./helpers');
+const {
+  openApp, readDB, goTo, answerDialogs, product, addRecord, fillRecord, fillProduct, saveButton, fixClock,
+} = require('./helpers');
 const { heavyShop } = require('../../bench/heavy-shop');
 
 // About 850,000 characters stored: the size at which the loss was first seen. Most of it is
@@ -129,11 +131,6 @@ const small = () => ({
   settings: { shop: 'দোকান', phone: '', address: '' },
 });
 
-async function editProduct(page, id, fields) {
-  await page.locator(`#main .editp[data-id="${id}"]`).click();
-  for (const [input, text] of Object.entries(fields)) await page.locator(`#${input}`).fill(text);
-}
-
 // Each kind of change, started in one window: what it does (without waiting), and what the stored
 // record shows once it is saved.
 const KINDS = {
@@ -145,7 +142,7 @@ const KINDS = {
   },
   'product save': {
     page: 'products',
-    prepare: (p) => editProduct(p, 'A', { pnote: 'racing note' }),
+    prepare: (p) => fillProduct(p, 'A', { pnote: 'racing note' }),
     go: (p) => saveButton(p).click(),
     stored: (db) => db.products.find((x) => x.id === 'A').note === 'racing note',
   },
@@ -210,8 +207,8 @@ test.describe('each kind of change racing another kind', () => {
 test.describe('an editor or a field left open in the other window', () => {
   test('a stale product editor saves only its own change, onto the price the other window stored', async ({ context, page }) => {
     const [a, b] = await windows(context, page, 2, { db: small(), key: 'products' });
-    await editProduct(b, 'A', {}); // B opens the onion at 70
-    await editProduct(a, 'A', { psell: '80' });
+    await fillProduct(b, 'A', {}); // B opens the onion at 70
+    await fillProduct(a, 'A', { psell: '80' });
     await saveButton(a).click();
     await expect(a.locator('#modalRoot')).toBeEmpty();
     await b.locator('#pnote').fill('fresh stock');
@@ -225,8 +222,8 @@ test.describe('an editor or a field left open in the other window', () => {
 
   test('the same field changed in both windows is not saved over: both values are shown and the choice stays', async ({ context, page }) => {
     const [a, b] = await windows(context, page, 2, { db: small(), key: 'products' });
-    await editProduct(b, 'A', { psell: '75' });
-    await editProduct(a, 'A', { psell: '80', pnote: 'from A' });
+    await fillProduct(b, 'A', { psell: '75' });
+    await fillProduct(a, 'A', { psell: '80', pnote: 'from A' });
     await saveButton(a).click();
     await expect(a.locator('#modalRoot')).toBeEmpty();
     await saveButton(b).click();
@@ -249,8 +246,8 @@ test.describe('an editor or a field left open in the other window', () => {
 
   test('choosing the other window\'s value keeps it, and the rest of this editor\'s changes are saved', async ({ context, page }) => {
     const [a, b] = await windows(context, page, 2, { db: small(), key: 'products' });
-    await editProduct(b, 'A', { psell: '75', pcode: 'B-CODE' });
-    await editProduct(a, 'A', { psell: '80' });
+    await fillProduct(b, 'A', { psell: '75', pcode: 'B-CODE' });
+    await fillProduct(a, 'A', { psell: '80' });
     await saveButton(a).click();
     await expect(a.locator('#modalRoot')).toBeEmpty();
     await saveButton(b).click();
