@@ -1,6 +1,8 @@
 // The label table: every label the page script asks for exists in both languages.
 const { test, expect } = require('@playwright/test');
-const { constantNode, constantValue, entries, literalArguments } = require('./script-tables');
+const {
+  constantNode, constantValue, entries, literalArguments, membersRead, textsOutside,
+} = require('./script-tables');
 
 /** The table T as the page script defines it, evaluated from its literals. */
 function labelTable() {
@@ -34,7 +36,14 @@ test.describe('labels', () => {
 
   test('every key the page script looks up by name is in the table', () => {
     const T = labelTable();
-    const used = new Set(literalArguments('tr'));
+    // Labels (tr), sentences (sentence), counts (counted: one, many), the tables of label keys,
+    // and the pairs read whole (T.key).
+    const used = new Set([
+      ...literalArguments('tr'), ...literalArguments('sentence'), ...literalArguments('counted', 0),
+      ...literalArguments('counted', 1), ...membersRead('T'),
+      ...Object.values(constantValue(constantNode('ADDED'))), ...Object.values(constantValue(constantNode('COUNTED'))).flat(),
+    ]);
+    expect(literalArguments('sentence').length).toBeGreaterThan(20);
     // The page table names each page by its label key.
     const keys = pageKeys();
     expect(keys).toHaveLength(13);
@@ -42,8 +51,24 @@ test.describe('labels', () => {
       expect(typeof k, 'each page has a literal key').toBe('string');
       used.add(k);
     }
+    // And the label key of its subtitle.
+    for (const page of constantNode('PAGES').elements) used.add(constantValue(entries(page).find(([name]) => name === 'sub')[1]));
     expect(used.size).toBeGreaterThan(30);
     const missing = [...used].filter((k) => !Object.hasOwn(T, k) && !SHOWN_AS_KEY.includes(k));
     expect(missing).toEqual([]);
+  });
+
+  test('no sentence stands outside the label table', () => {
+    // Bengali words outside the tables of labels, categories and the sample shop are only what
+    // the script keeps on purpose (its KEPT ON PURPOSE block) and a new product's unit. (Digits
+    // and the taka sign are no words.)
+    const KEPT = new Set([
+      '৩টি চালান', '৩টি ক্রয়', 'গ্রাহক বকেয়া', 'স্টক সতর্কতা', '১২০ দিনের মধ্যে', // the dashboard's card captions
+      'বাংলা নাম', // the editor's Bengali name label, in Bengali in both languages
+      'পিস', // a new product's unit
+    ].map((t) => t.normalize('NFC')));
+    const bengali = textsOutside(['T', 'cats', 'SAMPLE']).filter(({ text }) => /[\u0980-\u09E5]/.test(text));
+    expect(bengali.filter(({ text }) => !KEPT.has(text.normalize('NFC')))).toEqual([]);
+    expect(literalArguments('bx')).toEqual([]);
   });
 });

@@ -106,19 +106,46 @@ function literalsOf(node) {
 }
 
 /**
- * The literal first arguments of the calls of the function named `name`, in the order written.
- * An argument made at run time (a name, a member, a call) is left out: it cannot be known here.
+ * The literal arguments at position `at` (the first by default) of the calls of the function
+ * named `name`, in the order written. An argument made at run time (a name, a member, a call) is
+ * left out: it cannot be known here.
  */
-function literalArguments(name, ast = pageScript().ast) {
+function literalArguments(name, at = 0, ast = pageScript().ast) {
   const out = [];
   walk.simple(ast, {
     CallExpression(node) {
-      if (node.callee.type === 'Identifier' && node.callee.name === name && node.arguments.length) {
-        out.push(...literalsOf(node.arguments[0]));
+      if (node.callee.type === 'Identifier' && node.callee.name === name && node.arguments.length > at) {
+        out.push(...literalsOf(node.arguments[at]));
       }
     },
   });
   return out;
 }
 
-module.exports = { pageScript, constantNode, constantValue, entries, literalArguments };
+/** The names of the members read from the constant `name` as `name.member`. */
+function membersRead(name, ast = pageScript().ast) {
+  const out = [];
+  walk.simple(ast, {
+    MemberExpression(node) {
+      if (node.object.type === 'Identifier' && node.object.name === name && !node.computed) out.push(node.property.name);
+    },
+  });
+  return out;
+}
+
+/**
+ * Every string literal and template text of the page script outside the constants named in
+ * `outside`, with where it stands.
+ */
+function textsOutside(outside, ast = pageScript().ast) {
+  const skip = outside.map((name) => constantNode(name, ast));
+  const out = [];
+  walk.fullAncestor(ast, (node, state, ancestors) => {
+    if (ancestors.some((a) => skip.includes(a))) return;
+    if (node.type === 'Literal' && typeof node.value === 'string') out.push({ text: node.value, at: where(node) });
+    if (node.type === 'TemplateElement') out.push({ text: node.value.cooked, at: where(node) });
+  });
+  return out;
+}
+
+module.exports = { pageScript, constantNode, constantValue, entries, literalArguments, membersRead, textsOutside };
