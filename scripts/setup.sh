@@ -19,9 +19,13 @@ debs=(
   nodejs
 )
 
-# `scripts/setup.sh bench` adds what `make bench` loads and compares the launcher with.
+# `scripts/setup.sh bench` adds what `make bench` loads and compares the launcher with;
+# `scripts/setup.sh look` a display server without a screen, to look at the real window.
 if [[ "${1:-}" == bench ]]; then
   debs+=(lighttpd nginx wrk)
+fi
+if [[ "${1:-}" == look ]]; then
+  debs+=(xvfb x11-apps)
 fi
 
 missing=()

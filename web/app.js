@@ -300,18 +300,6 @@
       'দোকানের সংরক্ষিত হিসাব পড়া যাচ্ছে না: সংরক্ষিত লেখাটি ভাঙা বা অসম্পূর্ণ। লেখাটি যেমন আছে তেমনই রাখা হয়েছে, আর তার ওপর কিছুই সেইভ হচ্ছে না। লেখাটি ডাউনলোড করে রাখুন, তারপর একটি ব্যাকআপ রিস্টোর করুন বা নতুন করে শুরু করুন।',
       'The shop\'s stored records could not be read: the stored text is damaged or incomplete. It is kept exactly as it is, and nothing is saved over it. Download it, then restore a backup or start afresh.'],
     downloadStored: ['সংরক্ষিত লেখা ডাউনলোড', 'Download the stored text'],
-    // The question before a restore
-    restoreAsk: [
-      'এই ফাইলটি রিস্টোর করবেন? দোকানের সব হিসাব এর হিসাব দিয়ে বদলে যাবে।\n\nফাইলে আছে: {file}।\nদোকানে এখন আছে: {shop}।\n\nবদলানোর আগে এখনকার হিসাবের একটি নিরাপত্তা কপি ডাউনলোড হবে।',
-      'Restore this file? Every record of the shop is replaced by the file\'s.\n\nThe file holds: {file}.\nThe shop holds now: {shop}.\n\nA safety copy of what the shop holds now downloads first.'],
-    addedProduct: ['পণ্য সেইভ হয়েছে: {what}', 'Product saved: {what}'],
-    addedSale: ['বিক্রি সেইভ হয়েছে: {what}', 'Sale saved: {what}'],
-    addedPurchase: ['ক্রয় সেইভ হয়েছে: {what}', 'Purchase saved: {what}'],
-    addedCustomer: ['গ্রাহক সেইভ হয়েছে: {what}', 'Customer saved: {what}'],
-    addedSupplier: ['সরবরাহকারী সেইভ হয়েছে: {what}', 'Supplier saved: {what}'],
-    addedExpense: ['খরচ সেইভ হয়েছে: {what}', 'Expense saved: {what}'],
-    addedHidden: ['{what}; তবে "{search}" খোঁজার ফলে তা দেখা যাচ্ছে না', '{what}; not shown by the search “{search}”'],
-    salesFromTo: ['প্রথম বিক্রি {first}, শেষ বিক্রি {last}', 'first sale {first}, last sale {last}'],
     startAfresh: ['নতুন করে শুরু', 'Start afresh'],
     startAfreshAsk: [
       'সংরক্ষিত লেখাটি "{file}" ফাইলে ডাউনলোড হয়েছে। এখন তার জায়গায় নমুনা দোকান দিয়ে নতুন করে শুরু করবেন? সংরক্ষিত লেখাটি মুছে যাবে।',
@@ -324,6 +312,21 @@
     viewLocked: [
       'ফাইলের দর্শন চলাকালে যোগ, এডিট, মুছা, রিস্টোর, আর্কাইভ, সেটিংস ও ছবি ছোট করা বন্ধ থাকে; আগে দর্শন বন্ধ করুন।',
       'While a file is on show, adding, editing, deleting, restoring, archiving, settings and shrinking pictures are off: close the view first.'],
+    // The question before a restore
+    restoreAsk: [
+      'এই ফাইলটি রিস্টোর করবেন? দোকানের সব হিসাব এর হিসাব দিয়ে বদলে যাবে।\n\nফাইলে আছে: {file}।\nদোকানে এখন আছে: {shop}।\n\nবদলানোর আগে এখনকার হিসাবের একটি নিরাপত্তা কপি ডাউনলোড হবে।',
+      'Restore this file? Every record of the shop is replaced by the file\'s.\n\nThe file holds: {file}.\nThe shop holds now: {shop}.\n\nA safety copy of what the shop holds now downloads first.'],
+    holdsUnreadable: ['সংরক্ষিত হিসাব, যা পড়া যাচ্ছে না (নিরাপত্তা কপিতে তা যেমন আছে তেমনই থাকবে)',
+      'stored records that cannot be read (the safety copy keeps them exactly as they are)'],
+    salesFromTo: ['প্রথম বিক্রি {first}, শেষ বিক্রি {last}', 'first sale {first}, last sale {last}'],
+    // A record added here, announced, or hidden by the search in force
+    addedProduct: ['পণ্য সেইভ হয়েছে: {what}', 'Product saved: {what}'],
+    addedSale: ['বিক্রি সেইভ হয়েছে: {what}', 'Sale saved: {what}'],
+    addedPurchase: ['ক্রয় সেইভ হয়েছে: {what}', 'Purchase saved: {what}'],
+    addedCustomer: ['গ্রাহক সেইভ হয়েছে: {what}', 'Customer saved: {what}'],
+    addedSupplier: ['সরবরাহকারী সেইভ হয়েছে: {what}', 'Supplier saved: {what}'],
+    addedExpense: ['খরচ সেইভ হয়েছে: {what}', 'Expense saved: {what}'],
+    addedHidden: ['{what}; তবে "{search}" খোঁজার ফলে তা দেখা যাচ্ছে না', '{what}; not shown by the search “{search}”'],
     // Archiving
     archiveExplained: [
       'প্রথমে পুরো হিসাবের একটি ব্যাকআপ ফাইল লেখা হবে; ফাইলটি ঠিকঠাক পড়া গেলে তবেই এই রেকর্ডগুলো দোকান থেকে সরানো হবে। বাকি থাকা বিক্রি, পণ্য, গ্রাহক, সরবরাহকারী আর সেটিংস থেকে যাবে।',
@@ -354,7 +357,6 @@
     archivePickFailed: ['ফাইল বেছে নেওয়া গেল না।', 'no file could be chosen.'],
     archiveWriteFailed: ['আর্কাইভ ফাইল লেখা গেল না (জায়গা বা অনুমতি নেই?)।', 'the archive file could not be written (no room or no permission?).'],
     archiveCheckFailed: ['আর্কাইভ ফাইল পড়ে দেখা গেল তা লেখার সঙ্গে মেলে না।', 'the archive file does not read back as it was written.']
-
   };
 
   // Category key -> [Bengali label, English label], in the order of every category list.
@@ -1012,9 +1014,14 @@
   // Bengali digits read as ASCII digits (a Bangla keyboard types the one, others the other), no
   // spaces at the ends of a line and every run of spaces as one. Lines stay lines.
   function fold(text) {
-    return canonical(westernDigits(text.toLowerCase())).replace(INNER_SPACES, ' ').replace(LINE_ENDS, '');
+    let t = text.toLowerCase();
+    if (BENGALI_DIGIT.test(t)) t = westernDigits(t);
+    t = canonical(t);
+    return LOOSE_SPACES.test(t) ? t.replace(INNER_SPACES, ' ').replace(LINE_ENDS, '') : t;
   }
 
+  // Any space that folding changes: at an end of a line, two in a row, or one that is no plain space.
+  const LOOSE_SPACES = /^[^\S\n]|[^\S\n]$|[^\S\n]{2}|[^\S\n]\n|\n[^\S\n]|[^\S\n ]/;
   const INNER_SPACES = /[^\S\n]+/g;
   const LINE_ENDS = /^ | $| (?=\n)|(?<=\n) /g;
 
@@ -1023,16 +1030,19 @@
 
   // A whole amount the way the bn-BD number format writes it, without the cost of the platform's
   // formatter: the last three digits, then pairs, in Bengali digits, with "-" before a negative.
-  function wholeAmount(n) {
+  function wholeAmount(n, digitSet) {
+    const set = digitSet || BENGALI_DIGITS;
     const digits = String(n < 0 ? -n : n);
     let out = '';
     for (let i = 0; i < digits.length; i++) {
       const left = digits.length - i;
       if (i > 0 && (left === 3 || (left > 3 && left % 2 === 1))) out += ',';
-      out += BENGALI_DIGITS[digits.charCodeAt(i) - 48];
+      out += set[digits.charCodeAt(i) - 48];
     }
     return n < 0 ? '-' + out : out;
   }
+
+  const ASCII_DIGITS = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9'];
 
   const BENGALI_DIGIT = /[\u09E6-\u09EF]/;
   const BENGALI_DIGITS_ALL = /[\u09E6-\u09EF]/g;
@@ -1055,6 +1065,14 @@
   function money(n) {
     const empty = n === 0 || n === '' || n == null || (typeof n === 'number' && isNaN(n));
     return '\u09F3 ' + amountText(empty ? 0 : Number(n));
+  }
+
+  // `money(n)` with ASCII digits, as the searches fold it (fold), made without folding: the search
+  // texts of thousands of amounts are made at once.
+  function moneyKey(n) {
+    const empty = n === 0 || n === '' || n == null || (typeof n === 'number' && isNaN(n));
+    const v = empty ? 0 : Number(n);
+    return Number.isSafeInteger(v) && !Object.is(v, -0) ? '\u09F3 ' + wholeAmount(v, ASCII_DIGITS) : westernDigits(money(n));
   }
 
   // The UTC date, not the local one.
@@ -1518,10 +1536,12 @@
     return { head: head, cell: cell };
   }
 
-  // A column whose cell is one value as text; the search reads the same text (recordKey).
-  function textColumn(head, text) {
+  // A column whose cell is one value as text; the search reads the same text (recordKey), or `key`,
+  // the same text already in the form the search folds it to, where making it so is quicker.
+  function textColumn(head, text, key) {
     const c = column(head, function (r) { return esc(text(r)); });
     c.text = text;
+    c.key = key || text;
     return c;
   }
 
@@ -1557,10 +1577,10 @@
       body.join('') + '</table></div>';
   }
 
-  // A record page's table, or where its page gets its kept tables back (`kept`, see render), an
-  // empty frame that one of them takes the place of.
-  function listTable(kept, kind, cols, rows) {
-    return kept ? '<div class="tablewrap" data-kept=""></div>' : tableMarkup(kind, cols, rows);
+  // A record page's table, or where its page gets its kept tables back (`tablesKept`, see render),
+  // an empty frame that one of them takes the place of.
+  function listTable(tablesKept, kind, cols, rows) {
+    return tablesKept ? '<div class="tablewrap" data-kept=""></div>' : tableMarkup(kind, cols, rows);
   }
 
   // How many rows each body group of a table of `n` rows holds, in order. Full groups are cut from
@@ -1713,13 +1733,13 @@
       textColumn(tr('customer'), text('customer')),
       textColumn(tr('product'), text('product')),
       textColumn(tr('qty'), text('qty')),
-      textColumn(tr('total'), function (s) { return money(s.total); }),
-      textColumn(tr('due'), function (s) { return money(saleDue(s)); })
+      textColumn(tr('total'), function (s) { return money(s.total); }, function (s) { return moneyKey(s.total); }),
+      textColumn(tr('due'), function (s) { return money(saleDue(s)); }, function (s) { return moneyKey(saleDue(s)); })
     ];
   }
 
-  function salesTable(rows, kept) {
-    return listTable(kept, 'sales-table', salesColumns(), rows);
+  function salesTable(rows, tablesKept) {
+    return listTable(tablesKept, 'sales-table', salesColumns(), rows);
   }
 
   // Column keys whose numbers are amounts of money in the simple tables.
@@ -1731,21 +1751,24 @@
       return textColumn(tr(k), function (r) {
         const v = r[k];
         return plain(isMoney && typeof v === 'number' ? money(v) : v);
-      });
+      }, isMoney ? function (r) {
+        const v = r[k];
+        return typeof v === 'number' ? moneyKey(v) : plain(v);
+      } : null);
     });
   }
 
-  function simpleTable(rows, cols, kept) {
-    return listTable(kept, 'simple-table cols-' + cols.length, simpleColumns(cols), rows);
+  function simpleTable(rows, cols, tablesKept) {
+    return listTable(tablesKept, 'simple-table cols-' + cols.length, simpleColumns(cols), rows);
   }
 
   function addButton(type) {
     return '<button class="primary" data-action="addRecord" data-addsimple="' + esc(type) + '">\uFF0B ' + esc(tr('add')) + '</button>';
   }
 
-  function simpleCrud(r, type, title, sub, rows, cols, kept) {
+  function simpleCrud(r, type, title, sub, rows, cols, tablesKept) {
     return pageHead(r, title, sub, searchBox(rows.length) + addButton(type), searchNote()) +
-      '<div class="panel">' + simpleTable(rows, cols, kept) + '</div>';
+      '<div class="panel">' + simpleTable(rows, cols, tablesKept) + '</div>';
   }
 
   // The search box of a record page and the count of rows it shows beside it; every draw starts
@@ -1773,7 +1796,7 @@
   //   glyph   the sign before its name in the navigation;
   //   sub     the label key of the subtitle under its name;
   //   draw    its builder: given its entry, the record to draw and whether its tables are kept
-  //           (listTable), it returns its markup;
+  //           (`tablesKept`, see listTable), it returns its markup;
   //   reads   the members of the record it draws from: a change to any other member leaves the
   //           page as it is (the settings page is left alone: it already shows what was typed);
   //   lists   on a record page, the lists its tables show, in table order: these tables have the
@@ -2125,24 +2148,24 @@
       '<div class="panel">' + productTable(expiring(r)) + '</div>';
   }
 
-  function sales(p, r, kept) {
+  function sales(p, r, tablesKept) {
     return heading(p, r,
       searchBox(r.sales.length) + addButton('sales'), searchNote()) +
-      '<div class="panel">' + salesTable(r.sales.slice().reverse(), kept) + '</div>';
+      '<div class="panel">' + salesTable(r.sales.slice().reverse(), tablesKept) + '</div>';
   }
 
   // A page of one list (purchases, customers, suppliers, expenses), in stored order.
-  function recordPage(p, r, kept) {
+  function recordPage(p, r, tablesKept) {
     const list = p.lists[0];
-    return simpleCrud(r, list, tr(p.key), sentence(p.sub), r[list], p.cols, kept);
+    return simpleCrud(r, list, tr(p.key), sentence(p.sub), r[list], p.cols, tablesKept);
   }
 
-  function dues(p, r, kept) {
+  function dues(p, r, tablesKept) {
     return heading(p, r,
       searchBox(r.customers.length + r.suppliers.length), searchNote()) +
       '<div class="grid2">' +
-      '<div class="panel"><h3>' + esc(tr('customers')) + '</h3>' + simpleTable(r.customers, p.cols, kept) + '</div>' +
-      '<div class="panel"><h3>' + esc(tr('suppliers')) + '</h3>' + simpleTable(r.suppliers, p.cols, kept) + '</div>' +
+      '<div class="panel"><h3>' + esc(tr('customers')) + '</h3>' + simpleTable(r.customers, p.cols, tablesKept) + '</div>' +
+      '<div class="panel"><h3>' + esc(tr('suppliers')) + '</h3>' + simpleTable(r.suppliers, p.cols, tablesKept) + '</div>' +
       '</div>';
   }
 
@@ -2286,9 +2309,9 @@
   // ones; they were patched by every change since, so they show what new ones would.
   function render() {
     const r = shownRecord();
-    const kept = keptOf(r);
-    const frames = has(kept, page) ? kept[page] : null;
-    delete kept[page];
+    const pages = keptOf(r);
+    const frames = has(pages, page) ? pages[page] : null;
+    delete pages[page];
     const shown = pageOf(page);
     $('main').innerHTML = shown.draw(shown, r, Boolean(frames));
     if (frames) $('main').querySelectorAll('[data-kept]').forEach(function (slot, i) { slot.replaceWith(frames[i]); });
@@ -2386,13 +2409,13 @@
     if (e.none) return;
     if (e.list === 'products') renderNav();
     // The tables kept with the record before the change now show the record after it.
-    const kept = keptOf(e.before);
+    const pages = keptOf(e.before);
     keptTables.delete(e.before);
-    keptTables.set(db, { lang: lang, pages: kept });
-    Object.keys(kept).forEach(function (key) {
+    keptTables.set(db, { lang: lang, pages: pages });
+    Object.keys(pages).forEach(function (key) {
       if (pageOf(key).reads.indexOf(e.list) < 0) return;
-      const tables = kept[key].map(function (frame) { return frame.querySelector('table'); });
-      if (!patchPage(e, key, tables, '')) delete kept[key];
+      const tables = pages[key].map(function (frame) { return frame.querySelector('table'); });
+      if (!patchPage(e, key, tables, '')) delete pages[key];
     });
     if (pageOf(page).reads.indexOf(e.list) < 0) return;
     const box = $('recordSearch');
@@ -2421,8 +2444,12 @@
     }
     announce(what);
     if (!row) return;
-    row.scrollIntoView({ block: 'nearest' });
-    markAdded(row);
+    // In the next frame, whose layout the scroll then shares instead of forcing one of its own.
+    requestAnimationFrame(function () {
+      if (!row.isConnected) return;
+      row.scrollIntoView({ block: 'nearest' });
+      markAdded(row);
+    });
   }
 
   // How long a row added here stays marked (ms).
@@ -2465,8 +2492,12 @@
     return newestFirst(table) ? bodies[0].rows[0] : bodies[bodies.length - 1].lastElementChild;
   }
 
+  // The note stands right after the count of a record page's search, or the catalogue's search box.
   function clearAddedNote() {
-    $('main').querySelectorAll('.searchsaved').forEach(function (n) { n.remove(); });
+    ['searchCount', 'productSearch'].forEach(function (id) {
+      const next = $(id) && $(id).nextElementSibling;
+      if (next && next.classList.contains('searchsaved')) next.remove();
+    });
   }
 
   // Says `text` to assistive technology, politely.
@@ -2847,7 +2878,10 @@
   // that no match runs from one cell into the next.
   function recordKey(cols, r) {
     let text = '';
-    for (let i = 0; i < cols.length; i++) text += cols[i].text(r).replace(/\n/g, ' ') + '\n';
+    for (let i = 0; i < cols.length; i++) {
+      const cell = cols[i].key(r);
+      text += (cell.indexOf('\n') < 0 ? cell : cell.replace(/\n/g, ' ')) + '\n';
+    }
     return fold(text);
   }
 
@@ -3457,7 +3491,7 @@
       const counts = LISTS.map(function (k) { return counted(COUNTED[k][0], COUNTED[k][1], r[k].length); }).join(', ');
       return dates.length ? counts + '; ' + fill(sentence('salesFromTo'), { first: dates[0], last: dates[dates.length - 1] }) : counts;
     };
-    return fill(sentence('restoreAsk'), { file: holds(record), shop: holds(now) });
+    return fill(sentence('restoreAsk'), { file: holds(record), shop: unreadable ? sentence('holdsUnreadable') : holds(now) });
   }
 
   // Thrown out of a restore when the safety copy of the records it would replace cannot be downloaded.

@@ -472,6 +472,7 @@ test.describe('a stored record that cannot be read', () => {
       page.locator('#damageBar input[type=file]').setInputFiles({ name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(backup)) }),
     ]);
     await expect.poll(() => dialogs.messages).toEqual(['Backup restored']);
+    expect(dialogs.questions).toEqual([expect.stringContaining('The shop holds now: stored records that cannot be read')]);
     expect(await text(safety)).toBe(raw);
     await expect(page.locator('#damageBar')).toHaveCount(0);
     expect(await readDB(page)).toEqual(backup);

@@ -290,15 +290,16 @@ test.describe('the browser\'s own parts', () => {
     test(`${theme}: scrollbars, date pickers and lists are drawn in the theme's scheme, and the page is not offered for translation`, async ({ page }) => {
       await start(page, { width: 1180, theme });
       const scheme = (sel) => page.locator(sel).first().evaluate((el) => getComputedStyle(el).colorScheme);
-      expect(await scheme('html')).toBe(theme);
       expect(await scheme('body')).toBe(theme);
+      expect(await scheme('#main')).toBe(theme);
       await page.locator('#nav [data-page="reports"]').click();
       expect(await scheme('#closingDay')).toBe(theme);
       expect(await scheme('#main .tablewrap')).toBe(theme);
       expect(await page.locator('html').getAttribute('translate')).toBe('no');
+      expect(await page.locator('meta[name="google"]').getAttribute('content')).toBe('notranslate'); // what Chromium reads
       // On paper it is light whatever the theme.
       await page.emulateMedia({ media: 'print' });
-      expect(await scheme('html')).toBe('light');
+      expect(await scheme('#main .tablewrap')).toBe('light');
     });
   }
 });

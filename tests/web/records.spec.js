@@ -298,16 +298,27 @@ test.describe('a new record is seen where it lands', () => {
 
   for (const lang of ['en', 'bn']) {
     test(`${lang}: the new row is scrolled into view, marked, and announced`, async ({ page }) => {
+      // Every animation the page starts, with the text of the row of the cell it animates.
+      await page.addInitScript(() => {
+        const animate = Element.prototype.animate;
+        window.__marks = [];
+        Element.prototype.animate = function (frames, options) {
+          window.__marks.push({ row: this.parentElement ? this.parentElement.textContent : '', duration: options.duration });
+          return animate.call(this, frames, options);
+        };
+      });
       await openApp(page, { db: many(), lang });
       await goTo(page, 'purchase');
       await addRecord(page, { supplier: 'নতুন ডিলার', product: 'ডাল', qty: 2, total: 250 });
-      await expect(page.locator('#modalRoot')).toBeEmpty();
+      await expect(page.locator('#modalRoot')).toBeEmpty({ timeout: 15000 }); // the first save writes all 3,000
+      await page.clock.runFor(100); // the next frames, on the page's stopped clock
       // The new row is the last (a role query over 3,000 rows would take most of the test's time).
       const row = page.locator('#main tbody tr').last();
-      // Marked for a moment (four seconds) by an animation of its cells, which leaves the markup as
-      // a full draw writes it.
-      const marks = await row.evaluate((r) => Array.from(r.cells, (c) => c.getAnimations().map((a) => a.effect.getTiming().duration)));
-      expect(marks).toEqual(Array(6).fill([4000]));
+      // Marked for a moment (four seconds) by an animation of each of its cells, which leaves the
+      // markup as a full draw writes it.
+      const marks = await page.evaluate(() => window.__marks);
+      expect(marks).toHaveLength(6);
+      for (const mark of marks) expect(mark).toEqual({ row: expect.stringContaining('নতুন ডিলার'), duration: 4000 });
       expect(await row.getAttribute('class')).toBeNull();
       await expect(row).toContainText('নতুন ডিলার');
       expect(await inView(row)).toBe(true);
@@ -320,7 +331,7 @@ test.describe('a new record is seen where it lands', () => {
     await goTo(page, 'purchase');
     await page.getByRole('searchbox', { name: 'Search this list' }).fill('সরবরাহকারী 12');
     await addRecord(page, { supplier: 'নতুন ডিলার', product: 'ডাল', qty: 2, total: 250 });
-    await expect(page.locator('#modalRoot')).toBeEmpty();
+    await expect(page.locator('#modalRoot')).toBeEmpty({ timeout: 15000 });
     await expect(page.locator('#main .searchsaved')).toHaveText('Purchase saved: ডাল; not shown by the search “সরবরাহকারী 12”');
     const row = page.locator('#main tbody tr').last();
     await expect(row).toContainText('নতুন ডিলার');
@@ -340,12 +351,14 @@ test.describe('a new record is seen where it lands', () => {
     await page.locator('#main .tablewrap').evaluate((w) => { w.scrollTop = 5000; document.getElementById('main').scrollTop = 5000; });
     await addRecord(page, { customer: 'Newcomer', product: 'tea', qty: 1, total: 5, paid: 5 });
     await expect(page.locator('#modalRoot')).toBeEmpty();
+    await page.clock.runFor(100);
     const sale = page.locator('#main tbody tr').first();
     await expect(sale).toContainText('Newcomer');
     expect(await inView(sale)).toBe(true);
     await goTo(page, 'customers');
     await addRecord(page, { name: 'Last one', phone: '1', area: 'x', due: 0 });
     await expect(page.locator('#modalRoot')).toBeEmpty();
+    await page.clock.runFor(100);
     const customer = page.getByRole('row', { name: /Last one/ });
     expect(await inView(customer)).toBe(true);
     await expect(page.locator('#announce')).toHaveText('Customer saved: Last one');
