@@ -1,6 +1,6 @@
 // The shop's page script. One closed scope that defines nothing globally: plain records as data,
 // one builder per page that takes the record it draws and returns its markup as text, one
-// listener per event kind added once at start-up. Six variables change (see State), each
+// listener per event kind added once at start-up. Five variables change (see State), each
 // assigned by one section. Every change to the data follows one path (apply): under a lock that
 // all windows share, the change is made to the newest stored record and saved, then one redraw
 // step draws what it touched.
@@ -436,8 +436,7 @@
   //   page    the key of the page on show: the redraw step, for a navigation effect
   //   dbText  the text this page last read from or wrote under DBKEY (a stored text that differs
   //           from it was written by another window): the stored record and the change path
-  //   unreadable  whether that text is damaged (readRecord): saving is paused, and only a change
-  //           that mends (a restore, a fresh start) writes: the stored record and the change path
+  //           Whether that text is damaged is kept with the record read from it (unreadable).
   //   screen  what is on show besides the page: the dialogs, the reports page (closingDay), the
   //           view of a file, the backup page (persistence, undoFile); each field says who sets it
   //
@@ -449,7 +448,6 @@
   let lang;
   let page;
   let dbText = null;
-  let unreadable = false;
 
   const screen = {
     // The open dialog's state, null while none is open: the add form's list (`type`); the product
@@ -534,6 +532,14 @@
     return readRecord(text).record;
   }
 
+  // The records read from a damaged text, kept as what they were read from: while `db` is one of
+  // them, saving is paused, and only a change that mends (a restore, a fresh start) writes.
+  const damagedRecords = new WeakSet();
+
+  function unreadable() {
+    return damagedRecords.has(db);
+  }
+
   function readStored() {
     try {
       return localStorage.getItem(DBKEY);
@@ -548,7 +554,7 @@
     dbText = readStored();
     const read = readRecord(dbText);
     db = read.record;
-    unreadable = read.damaged;
+    if (read.damaged) damagedRecords.add(db);
   }
 
   // ---- The stored text, written piece by piece ---------------------------------------------
@@ -777,7 +783,7 @@
       alert(VIEW_ONLY);
       return null;
     }
-    if (unreadable && !mends) {
+    if (unreadable() && !mends) {
       alert(sentence('damagedPaused'));
       return null;
     }
@@ -829,7 +835,7 @@
     const before = db;
     const fresh = readStored() !== dbText;
     if (fresh) load();
-    if (unreadable && !mends) return { refused: sentence('damagedPaused') };
+    if (unreadable() && !mends) return { refused: sentence('damagedPaused') };
     const next = workingCopy(db);
     const effect = change(next);
     if (effect.none) {
@@ -857,7 +863,6 @@
     }
     db = record;
     dbText = text;
-    unreadable = false;
     if (fresh) effect.all = true;
     effect.before = before;
     effect.after = record;
@@ -2727,13 +2732,13 @@
   }
 
   function paused(entry) {
-    return entry.writes === true && (Boolean(screen.view) || (unreadable && !entry.mends));
+    return entry.writes === true && (Boolean(screen.view) || (unreadable() && !entry.mends));
   }
 
   // Why writing is paused, for the message of a control switched off: null while it is not.
   function pauseReason() {
     if (screen.view) return sentence('viewLocked');
-    return unreadable ? sentence('damagedLocked') : null;
+    return unreadable() ? sentence('damagedLocked') : null;
   }
 
   function bindEvents() {
@@ -3491,7 +3496,7 @@
       const counts = LISTS.map(function (k) { return counted(COUNTED[k][0], COUNTED[k][1], r[k].length); }).join(', ');
       return dates.length ? counts + '; ' + fill(sentence('salesFromTo'), { first: dates[0], last: dates[dates.length - 1] }) : counts;
     };
-    return fill(sentence('restoreAsk'), { file: holds(record), shop: unreadable ? sentence('holdsUnreadable') : holds(now) });
+    return fill(sentence('restoreAsk'), { file: holds(record), shop: unreadable() ? sentence('holdsUnreadable') : holds(now) });
   }
 
   // Thrown out of a restore when the safety copy of the records it would replace cannot be downloaded.
@@ -3510,7 +3515,7 @@
         safety = 'Vantri-Grocery-Backup-before-restore-' + fileTime() + '.json';
         try {
           // A damaged stored text is kept as it is: it is no record to write out.
-          saveFile(safety, 'application/json', unreadable ? dbText : JSON.stringify(current, null, 2));
+          saveFile(safety, 'application/json', unreadable() ? dbText : JSON.stringify(current, null, 2));
         } catch (e) {
           throw UNDO_REFUSED;
         }
@@ -3573,7 +3578,7 @@
   // afresh. It is there exactly while the text is damaged (drawn with everything, drawAll).
   function showDamage() {
     const bar = $('damageBar');
-    if (!unreadable) {
+    if (!unreadable()) {
       if (bar) bar.remove();
       return;
     }
