@@ -587,7 +587,11 @@
         records.push(slice);
       }
     }
-    return { text: '[' + texts.join(',') + ']', piece: { records: records, texts: texts } };
+    // Joined by `+`, which links the texts instead of copying them: the one copy of the whole is
+    // made when local storage takes it.
+    let text = '[';
+    for (let n = 0; n < texts.length; n++) text += (n ? ',' : '') + texts[n];
+    return { text: text + ']', piece: { records: records, texts: texts } };
   }
 
   // The JSON text of `record`, reusing the pieces of the record `base` it was made from (null:
@@ -611,7 +615,9 @@
       return JSON.stringify(k) + ':' + text;
     }).filter(function (p) { return p !== null; });
     piecesOf.set(record, made);
-    return '{' + parts.join(',') + '}';
+    let text = '{';
+    for (let n = 0; n < parts.length; n++) text += (n ? ',' : '') + parts[n];
+    return text + '}';
   }
 
   // Makes the pieces of the shop's record while the page is idle, so that the first save after a
@@ -862,7 +868,9 @@
       return { refused: SAVE_FAILED };
     }
     db = record;
-    dbText = text;
+    // The text as storage gives it back: the same text, and the very string that the next
+    // read returns, so the next save tells that nobody wrote since without comparing 4 M characters.
+    dbText = readStored() || text;
     if (fresh) effect.all = true;
     effect.before = before;
     effect.after = record;
@@ -1567,18 +1575,28 @@
   // The rows go into body groups (tbody) of GROUP_ROWS, which the browser lays out only near the
   // view, each as high as its --rows rows until then (styles.css): it tracks a few hundred groups
   // instead of every row.
+  //
+  // Only the first FIRST_GROUPS groups, which a page opened at its top shows, get their rows here;
+  // the others are written empty, marked `data-later`, and filled once the page has them (see
+  // "Rows drawn near the view").
   function tableMarkup(kind, cols, rows) {
     let head = '';
     for (let i = 0; i < cols.length; i++) head += '<th>' + esc(cols[i].head) + '</th>';
     const sizes = groupSizes(rows.length, kind === 'sales-table');
     const body = [];
     let at = 0;
+    const busy = sizes.length > FIRST_GROUPS ? ' aria-busy="true"' : '';
     for (let g = 0; g < sizes.length; g++) {
+      if (g >= FIRST_GROUPS) {
+        body.push('<tbody style="' + groupStyle(sizes[g]) + '" data-later="' + drawLater(cols, rows, at, sizes[g]) + '"></tbody>');
+        at += sizes[g];
+        continue;
+      }
       body.push('<tbody style="' + groupStyle(sizes[g]) + '">');
       for (let end = at + sizes[g]; at < end; at++) body.push(rowMarkup(cols, rows[at]));
       body.push('</tbody>');
     }
-    return '<div class="tablewrap" tabindex="0"><table class="' + kind + '"><thead><tr>' + head + '</tr></thead>' +
+    return '<div class="tablewrap" tabindex="0"><table class="' + kind + '"' + busy + '><thead><tr>' + head + '</tr></thead>' +
       body.join('') + '</table></div>';
   }
 
@@ -1680,9 +1698,134 @@
     return true;
   }
 
-  // Every body row of a table, in order, across its groups.
+  // Every body row of a table, in order, across its groups (all filled first).
   function bodyRows(table) {
+    fillTable(table);
     return Array.prototype.slice.call(table.querySelectorAll('tbody tr'));
+  }
+
+  // ---- Rows drawn near the view ------------------------------------------------------------
+
+  // A long table is written with the rows of its first groups only: those are what a page opened
+  // at its top shows, and parsing and laying out twenty thousand rows that nobody sees yet would
+  // keep the shopkeeper waiting. Each other group is written empty, as high as its rows will be
+  // (--rows), and filled with exactly the rows a full draw writes into it:
+  //
+  // - when it comes within a view's height of the work area's view (an IntersectionObserver);
+  // - else in idle slices of a few milliseconds, from the top, so that every row is in the
+  //   document soon after the page falls quiet;
+  // - at once when anything needs the whole table: a search, a patch (bodyRows, addRow), the
+  //   catalogue's index, and printing (beforeprint, and the print media query for a print
+  //   preview).
+  //
+  // Until its last group is filled, the table is marked busy (aria-busy), which tells assistive
+  // technology that its rows are still coming.
+  //
+  // A table taken out of the document (kept for a record page, see keepTables) keeps its groups
+  // still to fill; they are filled when it is shown again, or when a patch needs them.
+  const FIRST_GROUPS = 1;
+  const FILL_SLICE = 5; // ms of filling per idle slice
+
+  // What tableMarkup left for later: by the number it wrote in `data-later` until the markup is
+  // in the document (takeLater), then by group element (groupsLater); the tables on show with
+  // groups still to fill; whether an idle slice is asked for. Only this section changes them.
+  const filling = { written: [], tables: new Set(), scheduled: false };
+  const groupsLater = new WeakMap();
+  const groupsLeft = new WeakMap(); // table -> how many of its groups are still empty
+
+  function drawLater(cols, rows, from, n) {
+    filling.written.push({ cols: cols, rows: rows, from: from, n: n });
+    return filling.written.length - 1;
+  }
+
+  const nearView = once(function () {
+    if (typeof IntersectionObserver !== 'function') return null;
+    return new IntersectionObserver(function (entries) {
+      entries.forEach(function (entry) {
+        if (entry.isIntersecting) fillGroup(entry.target);
+      });
+    }, { root: $('main'), rootMargin: '100% 0px' });
+  });
+
+  // After markup from tableMarkup went into `root`: its groups left empty are filled as above.
+  function takeLater(root) {
+    const groups = root.querySelectorAll('tbody[data-later]');
+    for (let i = 0; i < groups.length; i++) {
+      const body = groups[i];
+      const later = filling.written[Number(body.getAttribute('data-later'))];
+      body.removeAttribute('data-later');
+      if (!later) continue;
+      groupsLater.set(body, later);
+      if (nearView()) nearView().observe(body);
+      const table = body.parentNode;
+      groupsLeft.set(table, (groupsLeft.get(table) || 0) + 1);
+      filling.tables.add(table);
+    }
+    filling.written = [];
+    fillSoon();
+  }
+
+  // Tables shown again (kept ones) go on filling.
+  function resumeFilling(root) {
+    root.querySelectorAll('table').forEach(function (table) {
+      if (groupsLeft.get(table)) filling.tables.add(table);
+    });
+    fillSoon();
+  }
+
+  function fillGroup(body) {
+    const later = groupsLater.get(body);
+    if (!later) return;
+    groupsLater.delete(body);
+    if (nearView()) nearView().unobserve(body);
+    let s = '';
+    for (let at = later.from, end = later.from + later.n; at < end; at++) s += rowMarkup(later.cols, later.rows[at]);
+    body.innerHTML = s;
+    const table = body.parentNode;
+    const left = groupsLeft.get(table) - 1;
+    groupsLeft.set(table, left);
+    if (!left) table.removeAttribute('aria-busy');
+  }
+
+  function fillTable(table) {
+    if (!groupsLeft.get(table)) return;
+    const bodies = table.tBodies;
+    for (let g = 0; g < bodies.length; g++) fillGroup(bodies[g]);
+    filling.tables.delete(table);
+  }
+
+  function fillAll() {
+    $('main').querySelectorAll('table').forEach(fillTable);
+  }
+
+  function fillSoon() {
+    if (filling.scheduled || !filling.tables.size) return;
+    filling.scheduled = true;
+    const idle = window.requestIdleCallback || function (f) { return setTimeout(f, 50); };
+    idle(fillSlice, { timeout: 500 });
+  }
+
+  // One idle slice: groups of the tables on show, from the top, for about FILL_SLICE ms. Tables
+  // no longer in the document wait until they are shown again.
+  function fillSlice() {
+    filling.scheduled = false;
+    const until = performance.now() + FILL_SLICE;
+    for (const table of filling.tables) {
+      if (!table.isConnected) {
+        filling.tables.delete(table);
+        continue;
+      }
+      const bodies = table.tBodies;
+      let g = 0;
+      for (; g < bodies.length; g++) {
+        if (!groupsLater.has(bodies[g])) continue;
+        if (performance.now() >= until) break;
+        fillGroup(bodies[g]);
+      }
+      if (g < bodies.length) break;
+      filling.tables.delete(table);
+    }
+    fillSoon();
   }
 
   // The catalogue table of the products, stock and expiry pages; its buttons find their product
@@ -2319,7 +2462,11 @@
     delete pages[page];
     const shown = pageOf(page);
     $('main').innerHTML = shown.draw(shown, r, Boolean(frames));
-    if (frames) $('main').querySelectorAll('[data-kept]').forEach(function (slot, i) { slot.replaceWith(frames[i]); });
+    takeLater($('main'));
+    if (frames) {
+      $('main').querySelectorAll('[data-kept]').forEach(function (slot, i) { slot.replaceWith(frames[i]); });
+      resumeFilling($('main'));
+    }
     lockView();
   }
 
@@ -2527,6 +2674,7 @@
     if (!table) return false;
     const bodies = table.tBodies;
     const body = where === 'afterbegin' ? bodies[0] : bodies[bodies.length - 1];
+    fillGroup(body);
     body.insertAdjacentHTML(where, rowMarkup(cols, rec));
     const row = where === 'afterbegin' ? body.firstElementChild : body.lastElementChild;
     const index = rowIndexes.get(table);
@@ -2786,6 +2934,14 @@
       for (let i = 0; i < left.length; i++) document.execCommand('delete');
       document.execCommand('insertText', false, digits);
     });
+
+    // Paper gets every row: before printing (also a print preview, which the media query
+    // announces), the tables on show are filled whole.
+    window.addEventListener('beforeprint', fillAll);
+    if (window.matchMedia) {
+      const paper = window.matchMedia('print');
+      if (paper.addEventListener) paper.addEventListener('change', function (e) { if (e.matches) fillAll(); });
+    }
 
     // Another window of the application changed the stored data or a preference: follow it. The
     // page on show is drawn from the newest record; an open dialog stays open with what was typed.

@@ -70,9 +70,24 @@ function product(fields) {
   };
 }
 
-/** Clicks a navigation entry by its page key. */
+/** Clicks a navigation entry by its page key, and waits until its tables hold every row. */
 async function goTo(page, key) {
   await page.locator(`#nav .navbtn[data-page="${key}"]`).click();
+  await rowsDrawn(page);
+}
+
+/**
+ * Waits until every table on show holds all its rows. A long table is written with its first rows
+ * only and filled while the page is idle, marked aria-busy until then; under a paused clock
+ * (fixClock) the clock is moved on for that.
+ */
+async function rowsDrawn(page) {
+  for (let round = 0; round < 400; round++) {
+    if (!(await page.locator('#main table[aria-busy="true"]').count())) return;
+    if (await page.evaluate(() => Date.isFake === true)) await page.clock.runFor(50);
+    else await page.waitForTimeout(25);
+  }
+  throw new Error('a table on show is still waiting for rows');
 }
 
 /** The rows of the first table in `scope`, each as the list of its cell texts. */
@@ -92,6 +107,7 @@ async function pwned(page) {
 }
 
 module.exports = {
+  rowsDrawn,
   DBKEY, LANGKEY, THEMEKEY, HOSTILE,
   openApp, readStorage, readDB, fixClock, product, goTo, tableRows, tableHeads, pwned,
 };

@@ -54,6 +54,22 @@ test.describe('a long table', () => {
     expect(await page.evaluate(() => window.getSelection().anchorNode.parentElement.closest('tr').cells[0].textContent)).toBe('S10000');
   });
 
+  test('opens with the rows in view, and holds every row once the page has been quiet for a second', async ({ page }) => {
+    const count = 5000;
+    await openApp(page, { db: { sales: sales(count) } });
+    await page.locator('#nav .navbtn[data-page="sales"]').click();
+    const rows = page.locator('#main tbody tr');
+    const atOnce = await rows.count();
+    expect(atOnce).toBeGreaterThan(20);
+    expect(atOnce).toBeLessThan(count);
+    await page.waitForTimeout(1000);
+    expect(await page.locator('#main table').evaluate((t) => ({
+      busy: t.getAttribute('aria-busy'),
+      rows: t.querySelectorAll('tbody tr').length,
+      ids: Array.from(t.querySelectorAll('tbody tr'), (r) => r.cells[0].textContent),
+    }))).toEqual({ busy: null, rows: count, ids: sales(count).reverse().map((s) => s.id) });
+  });
+
   test('walked from top to bottom, every row shows once, in order', async ({ page }) => {
     const count = 1500;
     await openApp(page, { db: { sales: sales(count) } });

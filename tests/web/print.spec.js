@@ -193,6 +193,28 @@ test.describe('printed file', () => {
     }
   });
 
+  test('a long sales page printed the moment it opens has every sale on paper, down to the oldest', async ({ page }, testInfo) => {
+    test.setTimeout(90000);
+    const count = 600;
+    const sales = Array.from({ length: count }, (_, i) => ({
+      id: `S${String(i + 1).padStart(5, '0')}`, date: '2026-06-01', customer: `C${i + 1}`, product: 'Tea', qty: 1, total: 10, paid: 10,
+    }));
+    // The paused clock holds the idle time in which the page fills its rows: only printing fills them.
+    await fixClock(page, NOON);
+    await openApp(page, { lang: 'en', db: { sales } });
+    await page.locator('#nav .navbtn[data-page="sales"]').click();
+    const inDocument = await page.locator('#main tbody tr').count();
+    expect(inDocument).toBeLessThan(count);
+    const file = testInfo.outputPath('sales.pdf');
+    await page.pdf({ path: file, format: 'A4' });
+
+    const text = pdfPages(file).join('\n');
+    const ids = [...text.matchAll(/\bS(\d{5})\b/g)].map((m) => Number(m[1]));
+    expect(new Set(ids).size).toBe(count);
+    expect(ids[0]).toBe(count);
+    expect(ids.at(-1)).toBe(1);
+  });
+
   test('a list longer than a sheet repeats its heading row on every sheet and never splits a row', async ({ page }, testInfo) => {
     // Notes long enough to wrap over several lines, so that a sheet's end falls inside some row.
     const expenses = Array.from({ length: 70 }, (_, i) => {

@@ -280,6 +280,11 @@ test.describe('record pages', () => {
 });
 
 test.describe('a new record is seen where it lands', () => {
+  // Thousands of rows, written whole at the first save: slow beside another worker on 2 cores.
+  test.beforeEach(() => {
+    test.setTimeout(60000);
+  });
+
   // 3,000 purchases: a new one is row 3,001, far below the screen's first rows.
   const many = () => ({
     purchases: Array.from({ length: 3000 }, (_, i) => ({

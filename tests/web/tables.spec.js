@@ -2,7 +2,7 @@
 // long text in cells, the report's cost estimate, the money format, the search.
 const { test, expect } = require('@playwright/test');
 const {
-  openApp, readDB, fixClock, product, goTo, tableRows, statCards, answerDialogs, addRecord, saveButton, fillProduct,
+  openApp, readDB, fixClock, product, goTo, rowsDrawn, tableRows, statCards, answerDialogs, addRecord, saveButton, fillProduct,
 } = require('./helpers');
 
 const DAY = '2026-06-01';
@@ -22,6 +22,7 @@ function sales(count) {
  * has none.
  */
 async function snapshot(page) {
+  await rowsDrawn(page);
   return page.evaluate(() => {
     const main = document.getElementById('main').cloneNode(true);
     main.querySelectorAll('.searchsaved').forEach((n) => n.remove());

@@ -1,0 +1,217 @@
+#!/usr/bin/env node
+// Where an item of the page benchmark spends its time: the same heavy shop, launcher and browser as
+// bench/pages.js, one action taken with a trace and a sampling profile running, at the page's CPU
+// slowed BENCH_PAGE_THROTTLE times over (default 4). Prints the main thread's own time by kind of
+// work (script, style, layout, paint, parsing...) and the page script's functions by their own
+// time, and saves the trace (bench/results/trace-<action>-<time>.json, which DevTools opens).
+//
+//   node bench/profile.js ACTION...     (under flock /tmp/shopmora-19743.lock, as make bench-pages)
+//
+// ACTION: startup | page:KEY | again (the sales page a second time) | search:products |
+// search:sales | save:sale | save:purchase | save:product | scroll | restore
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { chromium } = require('@playwright/test');
+const { heavyShopUnderQuota } = require('./heavy-shop');
+const bench = require('./pages');
+
+const ROOT = path.resolve(__dirname, '..');
+const RATE = Number(process.env.BENCH_PAGE_THROTTLE) || 4;
+const DBKEY = 'vantri_grocery_db_v1';
+const CATEGORIES = [
+  'devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.execute', 'blink', 'loading',
+];
+
+// Own time of each complete event on the renderer's main thread, by name.
+function mainThreadTime(trace) {
+  const events = JSON.parse(trace).traceEvents || [];
+  const mains = events.filter((e) => e.name === 'thread_name' && e.args && e.args.name === 'CrRendererMain');
+  const complete = events.filter((e) => e.ph === 'X' && e.dur !== undefined);
+  // The page's renderer is the one with the most work.
+  let best = null;
+  let most = -1;
+  for (const m of mains) {
+    const n = complete.filter((e) => e.pid === m.pid && e.tid === m.tid).length;
+    if (n > most) {
+      most = n;
+      best = m;
+    }
+  }
+  const own = new Map();
+  if (!best) return own;
+  const xs = complete.filter((e) => e.pid === best.pid && e.tid === best.tid).sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const stack = [];
+  const add = (name, us) => own.set(name, (own.get(name) || 0) + us);
+  for (const e of xs) {
+    while (stack.length && stack[stack.length - 1].end <= e.ts) stack.pop();
+    const parent = stack[stack.length - 1];
+    if (parent) add(parent.name, -e.dur);
+    add(e.name, e.dur);
+    stack.push({ name: e.name, end: e.ts + e.dur });
+  }
+  return own;
+}
+
+// Own time of each function of the sampling profile.
+function functionTime(profile) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const own = new Map();
+  for (let i = 0; i < profile.samples.length; i++) {
+    const node = byId.get(profile.samples[i]);
+    const f = node.callFrame;
+    const file = f.url ? path.basename(new URL(f.url, 'http://x/').pathname) : '';
+    const name = `${f.functionName || '(anonymous)'}${file ? ` ${file}:${f.lineNumber + 1}` : ''}`;
+    own.set(name, (own.get(name) || 0) + (profile.timeDeltas[i] || 0));
+  }
+  return own;
+}
+
+function top(map, n, scale) {
+  const total = [...map.values()].reduce((a, b) => a + Math.max(0, b), 0);
+  const lines = [...map.entries()].filter(([, v]) => v > 0).sort((a, b) => b[1] - a[1]).slice(0, n)
+    .map(([k, v]) => `  ${(v / scale).toFixed(1).padStart(8)} ms  ${k}`);
+  return [`  ${(total / scale).toFixed(1).padStart(8)} ms  (all)`, ...lines].join('\n');
+}
+
+async function profiled(page, browser, action, label) {
+  const session = await page.context().newCDPSession(page);
+  await session.send('Profiler.enable');
+  await session.send('Profiler.setSamplingInterval', { interval: 200 });
+  await browser.startTracing(page, { categories: CATEGORIES });
+  await session.send('Profiler.start');
+  const t0 = Date.now();
+  const result = await action();
+  const wall = Date.now() - t0;
+  const { profile } = await session.send('Profiler.stop');
+  const trace = (await browser.stopTracing()).toString();
+  const dir = path.join(ROOT, 'bench', 'results');
+  fs.mkdirSync(dir, { recursive: true });
+  const file = path.join(dir, `trace-${label.replace(/[^a-z0-9]+/gi, '-')}-${new Date().toISOString().replace(/[-:]/g, '').slice(0, 15)}Z.json`);
+  fs.writeFileSync(file, trace);
+  const own = mainThreadTime(trace);
+  process.stdout.write(`\n== ${label} at ${RATE}×: ${result !== undefined ? `${Math.round(result)} ms measured in the page, ` : ''}` +
+    `${wall} ms wall; trace ${path.relative(ROOT, file)}\n`);
+  process.stdout.write(`main thread, own time by event:\n${top(own, 14, 1000)}\n`);
+  process.stdout.write(`script, own time by function:\n${top(functionTime(profile), 22, 1000)}\n`);
+}
+
+async function timed(page, fn, arg) {
+  return page.evaluate(fn, arg);
+}
+
+async function run(browser, text, db, backupFile, action) {
+  const [kind, arg] = action.split(':');
+  if (kind === 'startup') {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US', timezoneId: 'UTC', serviceWorkers: 'block' });
+    const page = await context.newPage();
+    const session = await context.newCDPSession(page);
+    await session.send('Emulation.setCPUThrottlingRate', { rate: RATE });
+    await page.goto('http://127.0.0.1:19743/config.js');
+    await page.evaluate(([k, t]) => { localStorage.clear(); localStorage.setItem(k, t); }, [DBKEY, text]);
+    await profiled(page, browser, async () => {
+      await page.goto('http://127.0.0.1:19743/');
+      await page.waitForFunction(() => document.getElementById('main') && document.getElementById('main').firstChild);
+      await page.waitForTimeout(1500);
+    }, 'startup');
+    await context.close();
+    return;
+  }
+  const { context, page } = await bench.newShopPage(browser, text, RATE);
+  const click = (sel) => timed(page, async (s) => {
+    await window.__bench.afterFrame();
+    const t0 = performance.now();
+    document.querySelector(s).click();
+    return (await window.__bench.afterFrame()) - t0;
+  }, sel);
+  if (kind === 'page') {
+    await profiled(page, browser, () => click(`#nav .navbtn[data-page="${arg}"]`), action);
+  } else if (kind === 'again') {
+    await bench.goTo(page, 'sales');
+    await bench.goTo(page, 'dashboard');
+    await profiled(page, browser, () => click('#nav .navbtn[data-page="sales"]'), action);
+  } else if (kind === 'search') {
+    const [key, box, ch] = arg === 'sales' ? ['sales', 'recordSearch', 'চ'] : ['products', 'productSearch', 'a'];
+    await bench.goTo(page, key);
+    await page.focus(`#${box}`);
+    await page.waitForTimeout(1500);
+    await profiled(page, browser, () => timed(page, async ([id, c]) => {
+      const el = document.getElementById(id);
+      await window.__bench.afterFrame();
+      const t0 = performance.now();
+      el.value = c;
+      el.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: c }));
+      return (await window.__bench.afterFrame()) - t0;
+    }, [box, ch]), action);
+  } else if (kind === 'save') {
+    const forms = {
+      sale: ['sales', '[data-addsimple="sales"]', 'simpleForm', { '#f_customer': 'বেঞ্চ', '#f_product': db.products[0].nameBn, '#f_qty': 2, '#f_total': 150, '#f_paid': 100 }],
+      purchase: ['purchase', '[data-addsimple="purchases"]', 'simpleForm', { '#f_supplier': 'বেঞ্চ', '#f_product': db.products[1].nameBn, '#f_qty': 10, '#f_total': 900 }],
+      product: ['products', '#addProduct', 'productForm', { '#pbn': 'বেঞ্চ পণ্য', '#pen': 'Bench Product' }],
+    };
+    const [key, opener, form, values] = forms[arg];
+    await bench.goTo(page, key);
+    await page.waitForTimeout(1500);
+    await page.click(opener);
+    for (const [sel, v] of Object.entries(values)) await page.fill(sel, String(v));
+    await profiled(page, browser, () => timed(page, async (f) => {
+      const button = document.querySelector(`#${f} button[type=submit], #${f} button:not([type])`);
+      await window.__bench.afterFrame();
+      const t0 = performance.now();
+      button.click();
+      let frames = 0;
+      do {
+        await window.__bench.afterFrame();
+        frames++;
+      } while (document.getElementById(f) && frames < 600);
+      return (await window.__bench.afterFrame()) - t0;
+    }, form), action);
+  } else if (kind === 'scroll') {
+    await bench.goTo(page, 'sales');
+    await page.waitForTimeout(1500);
+    await profiled(page, browser, () => timed(page, async () => {
+      const wrap = document.getElementById('main');
+      let longest = 0;
+      let last = performance.now();
+      for (let i = 0; i < 120 && wrap.scrollTop < wrap.scrollHeight - wrap.clientHeight - 1; i++) {
+        wrap.scrollTop += 2 * wrap.clientHeight;
+        const t = await window.__bench.afterFrame();
+        longest = Math.max(longest, t - last);
+        last = t;
+      }
+      return longest;
+    }), action);
+  } else if (kind === 'restore') {
+    await bench.goTo(page, 'backup');
+    page.on('dialog', (d) => d.accept());
+    await profiled(page, browser, async () => {
+      await page.setInputFiles('#restoreFile', { name: 'heavy.json', mimeType: 'application/json', buffer: backupFile });
+      await page.waitForEvent('dialog', { predicate: (d) => d.type() === 'alert', timeout: 60000 });
+      await page.waitForTimeout(500);
+    }, action);
+  } else {
+    throw new Error(`unknown action ${action}`);
+  }
+  await context.close();
+}
+
+async function main() {
+  const actions = process.argv.slice(2);
+  if (!actions.length) throw new Error('name at least one action (see the head of bench/profile.js)');
+  const { db, text } = heavyShopUnderQuota({ end: new Date().toISOString().slice(0, 10) });
+  const backupFile = Buffer.from(JSON.stringify(db, null, 2));
+  const stop = await bench.startLauncher();
+  let browser;
+  try {
+    browser = await chromium.launch({ executablePath: bench.CHROMIUM, args: bench.CHROMIUM_ARGS });
+    for (const a of actions) await run(browser, text, db, backupFile, a);
+  } finally {
+    if (browser) await browser.close();
+    await stop();
+  }
+}
+
+main().catch((e) => {
+  process.stderr.write(`profile: ${e.stack || e}\n`);
+  process.exit(1);
+});
