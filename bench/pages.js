@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Page benchmark: the real launcher (build/shopmora) serves the page to Debian's Chromium, driven
 // by Playwright, with a heavy shop (bench/heavy-shop.js: a year of trading, just under the storage
-// limit) in local storage. Prints one table (median, min and max of the runs, the floor, the
-// ratio to it and the target) and writes it to bench/results/pages-<time>.txt.
+// limit) in local storage. Prints one table, the quiet machine's column and the 4× column side by
+// side: for each, the median and range of the runs and the target beside it; the quiet column also
+// has the floor and the ratio to it. Writes it to bench/results/pages-<time>.txt.
 //
 // How a time is taken. All times are read in the page (performance.now()) unless said otherwise.
 // "Frame done" is the moment a message posted from the first requestAnimationFrame callback after
@@ -37,8 +38,9 @@
 //
 // Every figure is taken twice: as the machine runs, and with the page's CPU slowed 4 times over
 // (DevTools protocol Emulation.setCPUThrottlingRate), standing in for a shop's low-end PC; the
-// second shows in the columns "4× median" and "4× max". BENCH_PAGE_THROTTLE lists the rates
-// (default "1,4"; the first is the one held against the targets).
+// second shows in the 4× columns, held against the targets of the old PC (SLOW_TARGETS), which are
+// the quiet machine's. BENCH_PAGE_THROTTLE lists the rates (default "1,4"; the first is held
+// against the quiet machine's targets, a rate of 4 against SLOW_TARGETS).
 //   backup        click on #backupBtn to the download saved by the browser (page and Node clocks)
 //   restore       the heavy shop as an indented backup file given to #restoreFile: from the
 //                 input's change event to the "Backup restored" message (page and Node clocks),
@@ -94,6 +96,18 @@ const PAGE_TARGETS = {
 };
 const OTHER_PAGE = { ms: 150, ratio: 1.5 };
 const TWO_FRAMES_MS = 33.4;
+// With the page's CPU slowed 4 times over, a shop's old PC: the targets of a quiet machine. Items
+// not named here have none at 4×; pages have no ratio to their floor there.
+const SLOW_TARGETS = {
+  startup: { ms: 250 },
+  sales: { ms: 400 },
+  salesAgain: { ms: 150 },
+  page: { ms: 150 },
+  search: { ms: 50 },
+  frame: { ms: 50 },
+  save: { ms: 250 },
+  restore: { ms: 1000 },
+};
 const TARGETS = {
   startup: { ms: 250 },
   search: { ms: 50 },
@@ -378,6 +392,8 @@ async function measureSearch(page, key = 'products', box = 'productSearch', ch =
     box.value = ch;
     send(ch);
     const t1 = await window.__bench.afterFrame();
+    // Rows far from the view take the search's states in idle time: counted once they have.
+    while (document.querySelector('#main table[aria-busy]')) await new Promise((r) => setTimeout(r, 20));
     return { ms: t1 - t0, rows: document.querySelectorAll('#main tbody tr:not([hidden])').length };
   }, [ch, box]));
 }
@@ -636,22 +652,25 @@ function row(what, results, { floors, target, note } = {}) {
   return [what, String(s.runs), ms(s.median), ms(s.min), ms(s.max), ms(f), ratio ? ratio.toFixed(2) : '', targetText, meets, note || ''];
 }
 
-// The rows of every rate side by side: the first rate's columns, then the median and max of each
-// further rate, matched by the row's label.
+// The rows of every rate side by side, matched by the row's label: for each rate the median, the
+// range of the runs, the target and whether the median meets it; the floor and its ratio are the
+// first rate's.
 function table(byRate) {
   const [base, ...others] = byRate;
-  const head = ['what', 'runs', 'median', 'min', 'max', 'floor', 'ratio', 'target ms', 'meets',
-    ...others.flatMap((o) => [`${o.rate}× median`, `${o.rate}× max`]), 'note'];
+  const name = (rate) => (rate === 1 ? 'quiet' : `${rate}×`);
+  const head = ['what', 'runs', `${name(base.rate)} median`, 'min–max', 'floor', 'ratio', 'target', 'meets',
+    ...others.flatMap((o) => [`${name(o.rate)} median`, 'min–max', 'target', 'meets']), 'note'];
+  const range = (r) => (r[3] ? `${r[3]}–${r[4]}` : '');
   const body = base.rows.map((r) => {
     const more = others.flatMap((o) => {
       const m = o.rows.find((x) => x[0] === r[0]);
-      return m ? [m[2], m[4]] : ['', ''];
+      return m ? [m[2], range(m), m[7], m[8]] : ['', '', '', ''];
     });
-    return [...r.slice(0, 9), ...more, r[9]];
+    return [r[0], r[1], r[2], range(r), r[5], r[6], r[7], r[8], ...more, r[9]];
   });
   const all = [head, ...body];
   const width = head.map((_, i) => Math.max(...all.map((r) => r[i].length)));
-  const left = new Set([0, 7, 8, head.length - 1]);
+  const left = new Set([0, head.length - 1, ...head.map((h, i) => (h === 'target' || h === 'meets' ? i : -1))]);
   return all.map((r) => r.map((c, i) => (left.has(i) ? c.padEnd(width[i]) : c.padStart(width[i]))).join('  ').trimEnd()).join('\n');
 }
 
@@ -660,10 +679,13 @@ function table(byRate) {
 // Every group asked for, with the page's CPU slowed `rate` times over; returns the table's rows.
 async function measureAll(browser, db, text, backupFile, rate) {
   const rows = [];
+  // The target of an item at this rate: the quiet machine's at the first rate, the old PC's at 4×.
+  const aim = (quiet, slow) => (rate === RATES[0] ? quiet : rate === 4 ? slow : undefined);
+  const pageAim = (key) => aim(PAGE_TARGETS[key] || OTHER_PAGE, key === 'reports' ? undefined : SLOW_TARGETS[key] || SLOW_TARGETS.page);
   const tag = rate === 1 ? '' : ` (${rate}×)`;
   if (ONLY.has('startup')) {
     const startup = await measureStartup(browser, text, rate);
-    rows.push(row('start-up (app.js → dashboard)', startup, { target: TARGETS.startup }));
+    rows.push(row('start-up (app.js → dashboard)', startup, { target: aim(TARGETS.startup, SLOW_TARGETS.startup) }));
     log(`start-up${tag}: ${stats(startup).median.toFixed(0)} ms`);
   }
 
@@ -677,21 +699,21 @@ async function measureAll(browser, db, text, backupFile, rate) {
 
   if (ONLY.has('pages')) {
     for (const p of await measurePages(page, PAGE_KEYS ? keys.filter((k) => PAGE_KEYS.has(k)) : keys)) {
-      rows.push(row(`page ${p.key}`, p.runs, { floors: p.floors, target: PAGE_TARGETS[p.key] || OTHER_PAGE, note: p.rows ? `${p.rows} rows` : '' }));
+      rows.push(row(`page ${p.key}`, p.runs, { floors: p.floors, target: pageAim(p.key), note: p.rows ? `${p.rows} rows` : '' }));
     }
     const again = await measureSalesAgain(page);
-    rows.push(row('page sales, second opening', again, { target: TARGETS.salesAgain, note: `${again[0].rows} rows` }));
+    rows.push(row('page sales, second opening', again, { target: aim(TARGETS.salesAgain, SLOW_TARGETS.salesAgain), note: `${again[0].rows} rows` }));
     log(`sales again${tag}: ${stats(again).median.toFixed(0)} ms`);
     await goTo(page, 'dashboard');
   }
 
   if (ONLY.has('search')) {
     const search = await measureSearch(page);
-    rows.push(row(`search keystroke "${SEARCH_CHARACTER}"`, search, { target: TARGETS.search, note: `${search[0].rows} rows shown` }));
+    rows.push(row(`search keystroke "${SEARCH_CHARACTER}"`, search, { target: aim(TARGETS.search, SLOW_TARGETS.search), note: `${search[0].rows} rows shown` }));
     log(`search${tag}: ${stats(search).median.toFixed(0)} ms`);
     const sales = await measureSearch(page, 'sales', 'recordSearch', SALES_SEARCH_CHARACTER);
     if (sales) {
-      rows.push(row(`sales search keystroke "${SALES_SEARCH_CHARACTER}"`, sales, { target: TARGETS.search, note: `${sales[0].rows} rows shown` }));
+      rows.push(row(`sales search keystroke "${SALES_SEARCH_CHARACTER}"`, sales, { target: aim(TARGETS.search, SLOW_TARGETS.search), note: `${sales[0].rows} rows shown` }));
       log(`sales search${tag}: ${stats(sales).median.toFixed(0)} ms`);
     } else {
       rows.push(['sales search keystroke', '0', '', '', '', '', '', `≤${TARGETS.search.ms}`, '', 'the sales page has no search box']);
@@ -701,7 +723,7 @@ async function measureAll(browser, db, text, backupFile, rate) {
 
   if (ONLY.has('closing')) {
     const closing = await measureClosing(page, new Date().toISOString().slice(0, 10));
-    rows.push(row('change the closing day', closing, { target: TARGETS.closing }));
+    rows.push(row('change the closing day', closing, { target: aim(TARGETS.closing) }));
     log(`closing day${tag}: ${stats(closing).median.toFixed(0)} ms`);
   }
 
@@ -711,10 +733,10 @@ async function measureAll(browser, db, text, backupFile, rate) {
     const longest = Math.max(0, ...scroll.flatMap((r) => r.longTasks));
     const s0 = scroll[0];
     const covered = s0.reached ? 'to the end' : `stopped at ${((100 * s0.at) / s0.height).toFixed(0)}% after ${SCROLL_SECONDS} s`;
-    rows.push(row('sales scroll: median frame', scroll.map((r) => ({ ms: r.median })), { target: TARGETS.medianFrame }));
+    rows.push(row('sales scroll: median frame', scroll.map((r) => ({ ms: r.median })), { target: aim(TARGETS.medianFrame) }));
     rows.push(row('sales scroll: 90th percentile frame', scroll.map((r) => ({ ms: r.p90 }))));
     rows.push(row('sales scroll: longest frame', scroll, {
-      target: TARGETS.frame, note: `${s0.frames} frames, ${s0.height} px of ${s0.where}, ${covered}`,
+      target: aim(TARGETS.frame, SLOW_TARGETS.frame), note: `${s0.frames} frames, ${s0.height} px of ${s0.where}, ${covered}`,
     }));
     const lt = row('sales scroll: long tasks (count)', longTasks, { note: longest ? `longest ${longest.toFixed(0)} ms` : '' });
     lt[7] = '0';
@@ -727,17 +749,17 @@ async function measureAll(browser, db, text, backupFile, rate) {
     const sale = await measureSave(page, 'sales', '[data-addsimple="sales"]', 'simpleForm', {
       '#f_customer': 'বেঞ্চ ক্রেতা #', '#f_product': db.products[0].nameBn, '#f_qty': 2, '#f_total': 150, '#f_paid': 100,
     });
-    rows.push(row('save one sale', sale, { target: TARGETS.save }));
+    rows.push(row('save one sale', sale, { target: aim(TARGETS.save, SLOW_TARGETS.save) }));
     log(`save sale${tag}: ${stats(sale).median.toFixed(0)} ms`);
     const purchase = await measureSave(page, 'purchase', '[data-addsimple="purchases"]', 'simpleForm', {
       '#f_supplier': 'বেঞ্চ ডিলার #', '#f_product': db.products[1].nameBn, '#f_qty': 10, '#f_total': 900,
     });
-    rows.push(row('save one purchase', purchase, { target: TARGETS.save }));
+    rows.push(row('save one purchase', purchase, { target: aim(TARGETS.save, SLOW_TARGETS.save) }));
     log(`save purchase${tag}: ${stats(purchase).median.toFixed(0)} ms`);
     const product = await measureSave(page, 'products', '#addProduct', 'productForm', {
       '#pbn': 'বেঞ্চ পণ্য #', '#pen': 'Bench Product #',
     });
-    rows.push(row('save one product', product, { target: TARGETS.save }));
+    rows.push(row('save one product', product, { target: aim(TARGETS.save, SLOW_TARGETS.save) }));
     log(`save product${tag}: ${stats(product).median.toFixed(0)} ms`);
   }
 
@@ -746,7 +768,7 @@ async function measureAll(browser, db, text, backupFile, rate) {
     rows.push(row('backup download', backup, { target: null, note: `${(backupFile.length / 1e6).toFixed(1)} MB file` }));
     log(`backup${tag}: ${stats(backup).median.toFixed(0)} ms`);
     const restore = await measureRestore(page, backupFile);
-    rows.push(row('restore of the heavy shop', restore, { target: null }));
+    rows.push(row('restore of the heavy shop', restore, { target: aim(null, SLOW_TARGETS.restore) }));
     log(`restore${tag}: ${stats(restore).median.toFixed(0)} ms`);
   }
   if (ONLY.has('view')) {

@@ -64,6 +64,15 @@ function functionTime(profile) {
     const name = `${f.functionName || '(anonymous)'}${file ? ` ${file}:${f.lineNumber + 1}` : ''}`;
     own.set(name, (own.get(name) || 0) + (profile.timeDeltas[i] || 0));
   }
+  // Where inside the page script's top level (its lines), from the samples' line ticks.
+  if (process.env.BENCH_PROFILE_LINES) {
+    const lines = new Map();
+    for (const n of profile.nodes) {
+      if (!n.positionTicks || !/app\.js$/.test(n.callFrame.url)) continue;
+      for (const t of n.positionTicks) lines.set(`${n.callFrame.functionName || '(anonymous)'} app.js:${t.line}`, (lines.get(`${n.callFrame.functionName || '(anonymous)'} app.js:${t.line}`) || 0) + t.ticks);
+    }
+    process.stdout.write(`sample ticks by line:\n${[...lines].sort((a, b) => b[1] - a[1]).slice(0, 15).map(([k, v]) => `  ${String(v).padStart(6)}  ${k}`).join('\n')}\n`);
+  }
   return own;
 }
 

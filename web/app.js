@@ -1038,7 +1038,8 @@
   const INNER_SPACES = /[^\S\n]+/g;
   const LINE_ENDS = /^ | $| (?=\n)|(?<=\n) /g;
 
-  const moneyFormat = new Intl.NumberFormat('bn-BD');
+  // Made when first needed: making a formatter loads the locale's data, which start-up can do without.
+  const moneyFormat = once(function () { return new Intl.NumberFormat('bn-BD'); });
   const BENGALI_DIGITS = ['০', '১', '২', '৩', '৪', '৫', '৬', '৭', '৮', '৯'];
 
   // A whole amount the way the bn-BD number format writes it, without the cost of the platform's
@@ -1070,7 +1071,7 @@
   }
 
   function amountText(n) {
-    return Number.isSafeInteger(n) && !Object.is(n, -0) ? wholeAmount(n) : moneyFormat.format(n);
+    return Number.isSafeInteger(n) && !Object.is(n, -0) ? wholeAmount(n) : moneyFormat().format(n);
   }
 
   // "৳ " and the amount in Bengali digits with Indian grouping. Empty, absent and not-a-number
@@ -1093,9 +1094,13 @@
     return new Date().toISOString().slice(0, 10);
   }
 
+  // One formatter per language, made once: the clock is written every second.
+  const clockFormat = remembered(function (locale) {
+    return new Intl.DateTimeFormat(locale, { hour: '2-digit', minute: '2-digit', second: '2-digit' });
+  });
+
   function clockText() {
-    return new Date().toLocaleTimeString(lang === 'bn' ? 'bn-BD' : 'en-US',
-      { hour: '2-digit', minute: '2-digit', second: '2-digit' });
+    return clockFormat(lang === 'bn' ? 'bn-BD' : 'en-US').format(new Date());
   }
 
   // ---- Figures -----------------------------------------------------------------------------
@@ -1635,24 +1640,6 @@
     if (body.getAttribute('style') !== style) body.setAttribute('style', style);
   }
 
-  // A search shows the rows of `rows` (the table's rows, in order) for which `show(i)` holds and
-  // hides the others, in place: nothing is built or moved. Each group is then as high as the rows
-  // it shows; while rows are hidden, the table is marked `searching`, under which a group's height
-  // before it is drawn comes from that count alone, not from what it showed before (styles.css).
-  // Returns how many rows show.
-  function showRows(table, rows, show) {
-    let shown = 0;
-    for (let i = 0; i < rows.length; i++) {
-      const on = show(i);
-      if (rows[i].hidden === on) rows[i].hidden = !on;
-      if (on) shown++;
-    }
-    table.classList.toggle('searching', shown < rows.length);
-    const bodies = table.tBodies;
-    for (let g = 0; g < bodies.length; g++) markGroup(bodies[g]);
-    return shown;
-  }
-
   // After a row went into the group at the end where new rows come in: a group grown past its
   // size splits off its extra row as a group of its own.
   function settleGroup(table, body) {
@@ -1706,46 +1693,80 @@
 
   // ---- Rows drawn near the view ------------------------------------------------------------
 
-  // A long table is written with the rows of its first groups only: those are what a page opened
+  // A long table is written with the rows of its first group only: those are what a page opened
   // at its top shows, and parsing and laying out twenty thousand rows that nobody sees yet would
   // keep the shopkeeper waiting. Each other group is written empty, as high as its rows will be
-  // (--rows), and filled with exactly the rows a full draw writes into it:
+  // (--rows), and filled with exactly the rows a full draw writes into it. In the same way, a
+  // search decides at once which rows show, and so how high each group is, but hides and shows
+  // the rows themselves only in the groups near the view; the other groups get theirs later.
   //
-  // - when it comes within a view's height of the work area's view (an IntersectionObserver);
+  // That work left for later is done:
+  // - for a group that comes near the view: when the browser starts laying it out (content-
+  //   visibility's state change event; where there is none, an IntersectionObserver);
   // - else in idle slices of a few milliseconds, from the top, so that every row is in the
-  //   document soon after the page falls quiet;
-  // - at once when anything needs the whole table: a search, a patch (bodyRows, addRow), the
-  //   catalogue's index, and printing (beforeprint, and the print media query for a print
-  //   preview).
+  //   document, as the search left it, soon after the page falls quiet;
+  // - at once when anything needs the whole table: a search, a patch (bodyRows, addRow,
+  //   settleGroup), the catalogue's index, and printing (beforeprint, and the print media query
+  //   for a print preview).
   //
-  // Until its last group is filled, the table is marked busy (aria-busy), which tells assistive
-  // technology that its rows are still coming.
-  //
-  // A table taken out of the document (kept for a record page, see keepTables) keeps its groups
-  // still to fill; they are filled when it is shown again, or when a patch needs them.
+  // Until its last group is done, the table is marked busy (aria-busy), which tells assistive
+  // technology that its rows are still coming. A table taken out of the document (kept for a record
+  // page, see keepTables) keeps its work; it goes on when the table is shown again, or when a
+  // patch needs it.
   const FIRST_GROUPS = 1;
-  const FILL_SLICE = 5; // ms of filling per idle slice
+  const FILL_SLICE = 5; // ms of work per idle slice
 
   // What tableMarkup left for later: by the number it wrote in `data-later` until the markup is
   // in the document (takeLater), then by group element (groupsLater); the tables on show with
-  // groups still to fill; whether an idle slice is asked for. Only this section changes them.
+  // work left; whether an idle slice is asked for. Only this section changes them.
   const filling = { written: [], tables: new Set(), scheduled: false };
-  const groupsLater = new WeakMap();
-  const groupsLeft = new WeakMap(); // table -> how many of its groups are still empty
+  const groupsLater = new WeakMap(); // group -> its rows to write
+  const statesLater = new WeakMap(); // group -> which of its rows the search hides (true) or shows
+  const groupsLeft = new WeakMap(); // table -> how many of its groups have work left
+  const drawnGroups = new WeakSet(); // groups that the browser lays out now: in or near the view
+  const STATE_EVENT = typeof window.ContentVisibilityAutoStateChangeEvent === 'function';
 
   function drawLater(cols, rows, from, n) {
     filling.written.push({ cols: cols, rows: rows, from: from, n: n });
     return filling.written.length - 1;
   }
 
+  // Where the browser has no state change event: groups with work left, watched near the view.
   const nearView = once(function () {
-    if (typeof IntersectionObserver !== 'function') return null;
+    if (STATE_EVENT || typeof IntersectionObserver !== 'function') return null;
     return new IntersectionObserver(function (entries) {
       entries.forEach(function (entry) {
-        if (entry.isIntersecting) fillGroup(entry.target);
+        if (entry.isIntersecting) groupWork(entry.target);
       });
     }, { root: $('main'), rootMargin: '100% 0px' });
   });
+
+  // The browser starts or stops laying out a group (bound in bindEvents, at the document).
+  function groupDrawn(e) {
+    const body = e.target;
+    if (body.tagName !== 'TBODY') return;
+    if (e.skipped) {
+      drawnGroups.delete(body);
+      return;
+    }
+    drawnGroups.add(body);
+    groupWork(body);
+  }
+
+  function workLeft(body, more) {
+    const table = body.parentNode;
+    if (more) {
+      groupsLeft.set(table, (groupsLeft.get(table) || 0) + 1);
+      table.setAttribute('aria-busy', 'true');
+      filling.tables.add(table);
+      if (nearView()) nearView().observe(body);
+      return;
+    }
+    const left = groupsLeft.get(table) - 1;
+    groupsLeft.set(table, left);
+    if (!left) table.removeAttribute('aria-busy');
+    if (nearView()) nearView().unobserve(body);
+  }
 
   // After markup from tableMarkup went into `root`: its groups left empty are filled as above.
   function takeLater(root) {
@@ -1756,16 +1777,13 @@
       body.removeAttribute('data-later');
       if (!later) continue;
       groupsLater.set(body, later);
-      if (nearView()) nearView().observe(body);
-      const table = body.parentNode;
-      groupsLeft.set(table, (groupsLeft.get(table) || 0) + 1);
-      filling.tables.add(table);
+      workLeft(body, true);
     }
     filling.written = [];
     fillSoon();
   }
 
-  // Tables shown again (kept ones) go on filling.
+  // Tables shown again (kept ones) go on with their work.
   function resumeFilling(root) {
     root.querySelectorAll('table').forEach(function (table) {
       if (groupsLeft.get(table)) filling.tables.add(table);
@@ -1773,24 +1791,37 @@
     fillSoon();
   }
 
-  function fillGroup(body) {
+  // Does what is left to do in one group: its rows written, or the search's states put on them.
+  // Returns whether there was anything.
+  function groupWork(body) {
     const later = groupsLater.get(body);
-    if (!later) return;
-    groupsLater.delete(body);
-    if (nearView()) nearView().unobserve(body);
-    let s = '';
-    for (let at = later.from, end = later.from + later.n; at < end; at++) s += rowMarkup(later.cols, later.rows[at]);
-    body.innerHTML = s;
-    const table = body.parentNode;
-    const left = groupsLeft.get(table) - 1;
-    groupsLeft.set(table, left);
-    if (!left) table.removeAttribute('aria-busy');
+    if (later) {
+      groupsLater.delete(body);
+      let s = '';
+      for (let at = later.from, end = later.from + later.n; at < end; at++) s += rowMarkup(later.cols, later.rows[at]);
+      body.innerHTML = s;
+      workLeft(body, false);
+      return true;
+    }
+    const states = statesLater.get(body);
+    if (states) {
+      statesLater.delete(body);
+      putStates(body, states);
+      workLeft(body, false);
+      return true;
+    }
+    return false;
+  }
+
+  function putStates(body, hide) {
+    const rows = body.rows;
+    for (let i = 0; i < rows.length; i++) if (rows[i].hidden !== hide[i]) rows[i].hidden = hide[i];
   }
 
   function fillTable(table) {
     if (!groupsLeft.get(table)) return;
     const bodies = table.tBodies;
-    for (let g = 0; g < bodies.length; g++) fillGroup(bodies[g]);
+    for (let g = 0; g < bodies.length; g++) groupWork(bodies[g]);
     filling.tables.delete(table);
   }
 
@@ -1811,21 +1842,67 @@
     filling.scheduled = false;
     const until = performance.now() + FILL_SLICE;
     for (const table of filling.tables) {
-      if (!table.isConnected) {
+      if (!table.isConnected || !groupsLeft.get(table)) {
         filling.tables.delete(table);
         continue;
       }
       const bodies = table.tBodies;
       let g = 0;
-      for (; g < bodies.length; g++) {
-        if (!groupsLater.has(bodies[g])) continue;
-        if (performance.now() >= until) break;
-        fillGroup(bodies[g]);
-      }
-      if (g < bodies.length) break;
+      for (; g < bodies.length && performance.now() < until; g++) groupWork(bodies[g]);
+      if (groupsLeft.get(table)) break;
       filling.tables.delete(table);
     }
     fillSoon();
+  }
+
+  // A search shows the rows of `rows` (the table's rows, in order) for which `show(i)` holds and
+  // hides the others, in place: nothing is built or moved. Each group is at once as high as the
+  // rows it shows; the rows' own states change at once in the groups near the view, and in the
+  // others as above. While rows are hidden, the table is marked `searching`, under which a group's
+  // height before it is drawn comes from that count alone, not from what it showed before
+  // (styles.css). A table the browser has not laid out yet gets every state at once. Returns how
+  // many rows show.
+  function showRows(table, rows, show) {
+    const bodies = table.tBodies;
+    let seen = !STATE_EVENT;
+    for (let g = 0; g < bodies.length && !seen; g++) seen = drawnGroups.has(bodies[g]);
+    // Where each group will stand after the search, from the rows it will show, at the height a
+    // row is drawn at (styles.css): the groups within a view's height of the view get their states
+    // now, with those the browser lays out at present.
+    const view = $('main').getBoundingClientRect();
+    const rowHeight = table.classList.contains('product-table') ? 69 : 35;
+    let y = table.getBoundingClientRect().top - view.top;
+    let shown = 0;
+    let at = 0;
+    for (let g = 0; g < bodies.length; g++) {
+      const body = bodies[g];
+      const n = body.rows.length;
+      const hide = new Array(n);
+      let count = 0;
+      for (let i = 0; i < n; i++, at++) {
+        hide[i] = !show(at);
+        if (!hide[i]) count++;
+      }
+      shown += count;
+      const style = groupStyle(count);
+      if (body.getAttribute('style') !== style) body.setAttribute('style', style);
+      const near = y + count * rowHeight >= -view.height && y <= 2 * view.height;
+      y += count * rowHeight;
+      const waiting = statesLater.has(body);
+      if (!seen || near || drawnGroups.has(body)) {
+        if (waiting) {
+          statesLater.delete(body);
+          workLeft(body, false);
+        }
+        putStates(body, hide);
+      } else {
+        statesLater.set(body, hide);
+        if (!waiting) workLeft(body, true);
+      }
+    }
+    table.classList.toggle('searching', shown < rows.length);
+    fillSoon();
+    return shown;
   }
 
   // The catalogue table of the products, stock and expiry pages; its buttons find their product
@@ -2225,14 +2302,13 @@
       '</th></tr></thead><tbody>' + rows + '</tbody></table>';
   }
 
-  const MONTH_NAMES = {
-    bn: new Intl.DateTimeFormat('bn-BD', { month: 'long', year: 'numeric', timeZone: 'UTC' }),
-    en: new Intl.DateTimeFormat('en-US', { month: 'long', year: 'numeric', timeZone: 'UTC' })
-  };
+  const MONTH_NAMES = remembered(function (locale) {
+    return new Intl.DateTimeFormat(locale, { month: 'long', year: 'numeric', timeZone: 'UTC' });
+  });
 
   // The month of a YYYY-MM text by name, in the interface language.
   function monthName(month) {
-    return MONTH_NAMES[lang === 'en' ? 'en' : 'bn'].format(new Date(month + '-15T00:00:00Z'));
+    return MONTH_NAMES(lang === 'en' ? 'en-US' : 'bn-BD').format(new Date(month + '-15T00:00:00Z'));
   }
 
   // Twelve months ending with this one, newest first; each month's estimated profit is the
@@ -2674,7 +2750,7 @@
     if (!table) return false;
     const bodies = table.tBodies;
     const body = where === 'afterbegin' ? bodies[0] : bodies[bodies.length - 1];
-    fillGroup(body);
+    groupWork(body);
     body.insertAdjacentHTML(where, rowMarkup(cols, rec));
     const row = where === 'afterbegin' ? body.firstElementChild : body.lastElementChild;
     const index = rowIndexes.get(table);
@@ -2934,6 +3010,9 @@
       for (let i = 0; i < left.length; i++) document.execCommand('delete');
       document.execCommand('insertText', false, digits);
     });
+
+    // Groups of long tables coming near the view or leaving it (the event does not bubble).
+    if (STATE_EVENT) document.addEventListener('contentvisibilityautostatechange', groupDrawn, true);
 
     // Paper gets every row: before printing (also a print preview, which the media query
     // announces), the tables on show are filled whole.
@@ -3648,9 +3727,16 @@
   // list, and the dates of the first and last sale.
   function restoreQuestion(record, now) {
     const holds = function (r) {
-      const dates = r.sales.map(function (s) { return s.date; }).filter(function (d) { return typeof d === 'string' && d; }).sort();
+      let first = null;
+      let last = null;
+      r.sales.forEach(function (s) {
+        const d = s.date;
+        if (typeof d !== 'string' || !d) return;
+        if (first === null || d < first) first = d;
+        if (last === null || d > last) last = d;
+      });
       const counts = LISTS.map(function (k) { return counted(COUNTED[k][0], COUNTED[k][1], r[k].length); }).join(', ');
-      return dates.length ? counts + '; ' + fill(sentence('salesFromTo'), { first: dates[0], last: dates[dates.length - 1] }) : counts;
+      return first !== null ? counts + '; ' + fill(sentence('salesFromTo'), { first: first, last: last }) : counts;
     };
     return fill(sentence('restoreAsk'), { file: holds(record), shop: unreadable() ? sentence('holdsUnreadable') : holds(now) });
   }
@@ -3670,8 +3756,11 @@
       saved = await commit(function (current) {
         safety = 'Vantri-Grocery-Backup-before-restore-' + fileTime() + '.json';
         try {
-          // A damaged stored text is kept as it is: it is no record to write out.
-          saveFile(safety, 'application/json', unreadable() ? dbText : JSON.stringify(current, null, 2));
+          // The record as the store writes it (JSON without indentation), made from the pieces of
+          // the last save where it can be: indenting four million characters, and serialising them
+          // again, took most of the restore's time. A damaged stored text is kept as it is: it is
+          // no record to write out.
+          saveFile(safety, 'application/json', unreadable() ? dbText : storedText(current, db, null));
         } catch (e) {
           throw UNDO_REFUSED;
         }

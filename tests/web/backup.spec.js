@@ -359,11 +359,11 @@ test.describe('a restore can be undone', () => {
     const copy = await restoreWithCopy(page, older.name, older.text);
     await expect.poll(() => dialogs.messages).toEqual(['Backup restored']);
     expect(copy.name).toBe('Vantri-Grocery-Backup-before-restore-2026-06-01T10-00-00Z.json');
-    // The copy is the replaced record, member for member, written as a backup is.
+    // The copy is the replaced record, member for member, written as the store writes it.
     const replaced = JSON.parse(copy.text);
     expect(Object.keys(replaced)).toEqual(Object.keys(withSale));
     for (const member of Object.keys(withSale)) expect(replaced[member], member).toEqual(withSale[member]);
-    expect(copy.text).toBe(JSON.stringify(withSale, null, 2));
+    expect(copy.text).toBe(JSON.stringify(withSale));
     // Storage holds the restored record and no copy of the old one.
     expect(await readDB(page)).toEqual(JSON.parse(older.text));
     expect(Object.keys(await readStorage(page)).sort()).toEqual(

@@ -305,6 +305,7 @@ async function groups(page) {
 
 /** The first cell of every row shown in the first table, in order. */
 async function shownIds(page) {
+  await rowsDrawn(page); // rows far from the view take a search's states in idle time
   return page.locator('#main table').first().evaluate((t) => Array.from(t.querySelectorAll('tbody tr'))
     .filter((r) => !r.hidden).map((r) => r.cells[0].textContent));
 }
@@ -433,6 +434,7 @@ test.describe('a search shows the rows it keeps, exactly as a full draw with tha
     for (const [text, cat] of [['item 1', ''], ['item 1', 'rice'], ['ITEM 22', ''], ['', 'rice'], ['', '']]) {
       await page.locator('#productSearch').fill(text);
       await page.locator('#catFilter').selectOption(cat);
+      await rowsDrawn(page);
       const ids = list.filter((p) => p.nameEn.toLowerCase().includes(text.toLowerCase()) && (cat === '' || p.category === cat)).map((p) => p.id);
       expect(await page.locator('#productTable tr:not([hidden]) .editp').evaluateAll((bs) => bs.map((b) => b.dataset.id)), `${text} ${cat}`).toEqual(ids);
       // The same row elements, none built again.
