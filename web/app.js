@@ -620,13 +620,41 @@
     return text + '}';
   }
 
-  // Makes the pieces of the shop's record while the page is idle, so that the first save after a
-  // start or another window's write is as quick as the rest.
+  // Makes the pieces of the shop's record while the page is idle, a few at a time (serialising the
+  // whole at once would hold the page for a third of a second on an old PC), so that the first
+  // save after a start or another window's write is as quick as the rest. A record that is no
+  // longer the page's, or that a save gave pieces meanwhile, is left alone.
+  const PIECES_SLICE = 5; // ms per idle slice
+
   function preparePieces() {
-    const idle = window.requestIdleCallback || function (f) { return setTimeout(f, 200); };
-    idle(function () {
-      if (!piecesOf.has(db)) storedText(db, null, null);
-    });
+    const record = db;
+    const idle = window.requestIdleCallback || function (f) { return setTimeout(f, 50); };
+    const lists = LISTS.filter(function (k) { return Array.isArray(record[k]); });
+    const made = {};
+    let at = 0;
+    let start = 0;
+    let piece = { records: [], texts: [] };
+    const step = function () {
+      if (db !== record || piecesOf.has(record)) return;
+      const until = performance.now() + PIECES_SLICE;
+      while (at < lists.length && performance.now() < until) {
+        const list = record[lists[at]];
+        if (start < list.length) {
+          const slice = list.slice(start, start + PIECE);
+          piece.texts.push(JSON.stringify(slice).slice(1, -1));
+          piece.records.push(slice);
+          start += PIECE;
+        } else {
+          made[lists[at]] = piece;
+          piece = { records: [], texts: [] };
+          start = 0;
+          at++;
+        }
+      }
+      if (at < lists.length) idle(step, { timeout: 1000 });
+      else piecesOf.set(record, made);
+    };
+    idle(step, { timeout: 1000 });
   }
 
   // ---- The change path ---------------------------------------------------------------------
@@ -4330,6 +4358,8 @@
   setInterval(function () { $('clock').textContent = clockText(); }, 1000);
   redraw({ theme: readPref(THEMEKEY) === 'light' ? 'light' : 'dark' });
   setLang(lang);
+  // After the first frame, in idle time: what the next save needs.
+  preparePieces();
   // The offline worker keeps the application's files for use while nothing serves them; a page
   // opened from a file, or a browser without workers, goes without. A failed registration is
   // tried again at the next start.
