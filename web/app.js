@@ -1605,7 +1605,7 @@
 
   // The one table builder. `kind` is the table's class, which sets its columns' widths. The frame
   // scrolls when the table outgrows it, so it takes keyboard focus, to be scrolled with the keys.
-  // The rows go into body groups (tbody) of GROUP_ROWS, which the browser lays out only near the
+  // The rows go into body groups (tbody) of groupRows(kind), which the browser lays out only near the
   // view, each as high as its --rows rows until then (styles.css): it tracks a few hundred groups
   // instead of every row.
   //
@@ -1615,7 +1615,7 @@
   function tableMarkup(kind, cols, rows) {
     let head = '';
     for (let i = 0; i < cols.length; i++) head += '<th>' + esc(cols[i].head) + '</th>';
-    const sizes = groupSizes(rows.length, kind === 'sales-table');
+    const sizes = groupSizes(rows.length, kind === 'sales-table', groupRows(kind));
     const body = [];
     let at = 0;
     const busy = sizes.length > FIRST_GROUPS ? ' aria-busy="true"' : '';
@@ -1644,11 +1644,18 @@
   // newest first (the sales), so that the group at that end holds what is left over. A row added
   // there then fills that group, and a full group splits off a group of one (settleGroup): the
   // partial redraws keep the groups a full draw cuts. An empty table has one empty group.
-  function groupSizes(n, newestFirst) {
-    const count = Math.max(1, Math.ceil(n / GROUP_ROWS));
-    const sizes = new Array(count).fill(GROUP_ROWS);
-    sizes[newestFirst ? 0 : count - 1] = n - (count - 1) * GROUP_ROWS;
+  function groupSizes(n, newestFirst, size) {
+    const count = Math.max(1, Math.ceil(n / size));
+    const sizes = new Array(count).fill(size);
+    sizes[newestFirst ? 0 : count - 1] = n - (count - 1) * size;
     return sizes;
+  }
+
+  // Rows per group of a table of class `kind`: the catalogue's rows (a picture, two lines) are about
+  // twice as high as the others, so its groups hold half as many and every group stands about as
+  // high, which is what a page shows at once and what its first group writes.
+  function groupRows(kind) {
+    return /(^| )product-table( |$)/.test(kind) ? GROUP_ROWS / 2 : GROUP_ROWS;
   }
 
   function groupStyle(n) {
@@ -1671,7 +1678,7 @@
   // After a row went into the group at the end where new rows come in: a group grown past its
   // size splits off its extra row as a group of its own.
   function settleGroup(table, body) {
-    const extra = body.rows.length - GROUP_ROWS;
+    const extra = body.rows.length - groupRows(table.className);
     if (extra > 0) {
       const part = document.createElement('tbody');
       const rows = Array.prototype.slice.call(body.rows);
@@ -1692,7 +1699,7 @@
   // are moved, never built again; a group that already holds its rows is left alone, and rows not
   // listed leave the document.
   function regroup(table, rows) {
-    const sizes = groupSizes(rows.length, newestFirst(table));
+    const sizes = groupSizes(rows.length, newestFirst(table), groupRows(table.className));
     const bodies = table.tBodies;
     let start = 0;
     for (let g = 0; g < sizes.length; g++) {

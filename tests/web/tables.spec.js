@@ -315,8 +315,10 @@ async function redrawKeepingSearch(page) {
   await page.evaluate(() => window.dispatchEvent(new StorageEvent('storage', { key: 'vantri_grocery_db_v1', storageArea: localStorage })));
 }
 
-// Rows per body group (GROUP_ROWS in the page script).
+// Rows per body group (groupRows in the page script): the catalogue's, whose rows are twice as high,
+// hold half as many.
 const G = 50;
+const C = 25;
 
 test.describe('rows in groups', () => {
   test.beforeEach(async ({ page }) => {
@@ -355,19 +357,19 @@ test.describe('rows in groups', () => {
     id: `P${i}`, nameBn: `পণ্য ${i}`, nameEn: `Item ${i}`, expiry: i % 2 ? '2026-07-01' : '2030-01-01',
   }));
   const catalogueChanges = [
-    ['stock', 'a delete in the first group', async (page) => page.locator('#main .delp[data-id="P3"]').click(), [full(50), full(50), full(50), full(50), full(29)]],
-    ['stock', 'a delete in the last group', async (page) => page.locator('#main .delp[data-id="P229"]').click(), [full(50), full(50), full(50), full(50), full(29)]],
+    ['stock', 'a delete in the first group', async (page) => page.locator('#main .delp[data-id="P3"]').click(), [...Array(9).fill(full(C)), full(4)]],
+    ['stock', 'a delete in the last group', async (page) => page.locator('#main .delp[data-id="P229"]').click(), [...Array(9).fill(full(C)), full(4)]],
     ['expiry', 'an edit that takes a product out of the window', async (page) => {
       await page.locator('#main .editp[data-id="P5"]').click();
       await page.locator('#pexp').fill('2031-01-01');
       await saveButton(page).click();
-    }, [full(50), full(50), full(14)]],
+    }, [full(C), full(C), full(C), full(C), full(14)]],
     ['products', 'a new product', async (page) => {
       await page.getByRole('button', { name: 'পণ্য যোগ করুন' }).click();
       await page.locator('#pbn').fill('চিনি');
       await page.locator('#pen').fill('Sugar');
       await saveButton(page).click();
-    }, [full(50), full(50), full(50), full(50), full(31)]],
+    }, [...Array(9).fill(full(C)), full(6)]],
   ];
   for (const [key, what, change, after] of catalogueChanges) {
     test(`${key} page of 230 products: ${what} is drawn into its row, the groups cut again`, async ({ page }) => {
