@@ -340,7 +340,7 @@
     memoPaper: ['ক্যাশ মেমোর কাগজ', 'Cash memo paper'],
     paperRoll: ['{mm} মিমি রোল', '{mm} mm roll'],
     memoNote: ['ক্যাশ মেমোর মাথায় ওপরের দোকানের নাম, ঠিকানা ও মোবাইল নম্বর ছাপা হয়; খালি ঘর বাদ যায়। কাগজের মাপ এই কম্পিউটারের জন্য মনে রাখা হয়।',
-      'The cash memo carries the shop name, address and phone above at its top; empty ones are left out. The paper size is kept for this computer.'],
+      'The cash memo is headed with the shop name, address and phone above; empty ones are left out. The paper size is kept for this computer.'],
     // Archiving
     archiveExplained: [
       'প্রথমে পুরো হিসাবের একটি ব্যাকআপ ফাইল লেখা হবে; ফাইলটি ঠিকঠাক পড়া গেলে তবেই এই রেকর্ডগুলো দোকান থেকে সরানো হবে। বাকি থাকা বিক্রি, পণ্য, গ্রাহক, সরবরাহকারী আর সেটিংস থেকে যাবে।',
