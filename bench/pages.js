@@ -27,6 +27,9 @@
 //   search        products page, box emptied first (untimed): one character put in
 //                 #productSearch and an input event sent, to frame done
 //   sales search  the same on the sales page's #recordSearch (SALES_SEARCH_CHARACTER)
+//   suggest       the sales page's add form, fields emptied first (untimed): one character put in
+//                 #f_product and an input event sent, to frame done with the suggestions drawn;
+//                 then the same in #f_customer (SUGGEST_CHARACTER); a run counts the slower
 //   closing       reports page: a day put in the closing's date field (#closingDay) and a change
 //                 event sent, to frame done; each run a day further back from today
 //   save ...      add form filled (untimed), click on its submit button until the second frame
@@ -54,7 +57,7 @@
 //                 change event to frame done after the view's bar is in place; closed untimed
 //
 // Runs: BENCH_PAGE_RUNS (default 5) of each item, or 3 when its first run takes over a second
-// (the scroll always 3). BENCH_PAGE_ONLY picks groups: startup,json,pages,search,closing,scroll,saves,
+// (the scroll always 3). BENCH_PAGE_ONLY picks groups: startup,json,pages,search,suggest,closing,scroll,saves,
 // backup,archive,view; BENCH_PAGE_KEYS the pages of the group "pages".
 // Needs build/shopmora (SHOPMORA_BIN overrides) and nothing else on 127.0.0.1:19743: run it under
 // `flock /tmp/shopmora-19743.lock`. The service worker is blocked so that its caching does not
@@ -76,12 +79,13 @@ const SLOW_RUNS = 3;
 const SLOW_MS = 1000;
 const SEARCH_CHARACTER = 'a'; // occurs in most of the heavy catalogue's search keys
 const SALES_SEARCH_CHARACTER = 'চ'; // the first letter of চাল, চা, চিনি: in many sales' product texts
+const SUGGEST_CHARACTER = 'ম'; // in many product names and people's names alike
 const RATES = (process.env.BENCH_PAGE_THROTTLE || '1,4').split(',').map(Number).filter((r) => r >= 1);
 // The scroll moves this many client heights per frame, and gives up after this many seconds.
 const SCROLL_STEP = 2;
 const SCROLL_SECONDS = Number(process.env.BENCH_SCROLL_SECONDS) || 15;
 // Which groups of items to measure (BENCH_PAGE_ONLY=pages,search for instance); all by default.
-const GROUPS = ['startup', 'json', 'pages', 'search', 'closing', 'scroll', 'saves', 'backup', 'archive', 'view'];
+const GROUPS = ['startup', 'json', 'pages', 'search', 'suggest', 'closing', 'scroll', 'saves', 'backup', 'archive', 'view'];
 const ONLY = new Set((process.env.BENCH_PAGE_ONLY || GROUPS.join(',')).split(',').map((g) => g.trim()));
 // Which pages the group "pages" opens (BENCH_PAGE_KEYS=sales,stock for instance); all by default.
 const PAGE_KEYS = process.env.BENCH_PAGE_KEYS ? new Set(process.env.BENCH_PAGE_KEYS.split(',').map((k) => k.trim())) : null;
@@ -104,6 +108,7 @@ const SLOW_TARGETS = {
   salesAgain: { ms: 150 },
   page: { ms: 150 },
   search: { ms: 50 },
+  suggest: { ms: 50 },
   frame: { ms: 50 },
   save: { ms: 250 },
   restore: { ms: 1000 },
@@ -111,6 +116,7 @@ const SLOW_TARGETS = {
 const TARGETS = {
   startup: { ms: 250 },
   search: { ms: 50 },
+  suggest: { ms: 50 },
   closing: { ms: 30 },
   salesAgain: { ms: 100 },
   save: { ms: 250 },
@@ -396,6 +402,34 @@ async function measureSearch(page, key = 'products', box = 'productSearch', ch =
     while (document.querySelector('#main table[aria-busy]')) await new Promise((r) => setTimeout(r, 20));
     return { ms: t1 - t0, rows: document.querySelectorAll('#main tbody tr:not([hidden])').length };
   }, [ch, box]));
+}
+
+// The add form's suggestions: a keystroke in the product field, then one in the customer field,
+// each to frame done with the list drawn; a run is the slower of the two.
+async function measureSuggest(page) {
+  await goTo(page, 'sales');
+  await press(page, '[data-addsimple="sales"]');
+  const keystroke = (id) => page.evaluate(async ([id, ch]) => {
+    const box = document.getElementById(id);
+    const send = (data) => box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: data ? 'insertText' : 'deleteContentBackward', data }));
+    box.focus();
+    box.value = '';
+    send(null);
+    await window.__bench.afterFrame();
+    const t0 = performance.now();
+    box.value = ch;
+    send(ch);
+    const t1 = await window.__bench.afterFrame();
+    return { ms: t1 - t0, shown: document.querySelectorAll(`#${id}_list [role="option"]`).length };
+  }, [id, SUGGEST_CHARACTER]);
+  const runs = await repeat(async () => {
+    const product = await keystroke('f_product');
+    const customer = await keystroke('f_customer');
+    if (!product.shown || !customer.shown) throw new Error('no suggestions were drawn');
+    return { ms: Math.max(product.ms, customer.ms), product: product.ms, customer: customer.ms };
+  });
+  await press(page, '#modalRoot .close');
+  return runs;
 }
 
 // Reports page: a day chosen in the closing's date field, to frame done.
@@ -718,6 +752,16 @@ async function measureAll(browser, db, text, backupFile, rate) {
     } else {
       rows.push(['sales search keystroke', '0', '', '', '', '', '', `≤${TARGETS.search.ms}`, '', 'the sales page has no search box']);
     }
+    await goTo(page, 'dashboard');
+  }
+
+  if (ONLY.has('suggest')) {
+    const suggest = await measureSuggest(page);
+    const median = (k) => stats(suggest.map((r) => ({ ms: r[k] }))).median.toFixed(0);
+    rows.push(row(`suggestions on a keystroke "${SUGGEST_CHARACTER}"`, suggest, {
+      target: aim(TARGETS.suggest, SLOW_TARGETS.suggest), note: `${db.products.length} products: ${median('product')} ms, ${db.customers.length} customers: ${median('customer')} ms`,
+    }));
+    log(`suggest${tag}: ${stats(suggest).median.toFixed(0)} ms`);
     await goTo(page, 'dashboard');
   }
 

@@ -18,7 +18,8 @@
 //   Drawing                the navigation and the page, the one redraw step (redraw), typed text kept
 //   Events                 what each `data-action` does (ACTIONS) and the listeners
 //   Searches               the catalogue's search and the record pages' search
-//   Dialogs                the add form, the product editor, pictures
+//   Dialogs                the add form and its suggestions, the product editor, pictures
+//   The cash memo          a sale's memo, on paper on its own
 //   Files                  backup, restore, view of a file, archive, spreadsheet and workbook
 //   Settings, language and theme
 //   Start-up
@@ -52,6 +53,10 @@
   const DBKEY = 'vantri_grocery_db_v1';
   const LANGKEY = 'vantri_grocery_lang';
   const THEMEKEY = 'vantri_grocery_theme';
+  // The roll the cash memo is laid out for, by its width in mm: a preference of this computer,
+  // kept like the theme; the first unless another was chosen.
+  const MEMOKEY = 'vantri_grocery_memo_paper';
+  const MEMO_PAPERS = ['80', '58'];
   // When a backup was last downloaded, and when the records last changed (ISO times). Kept beside
   // the business data, never in it, so that backups and the record's format stay as they are.
   const BACKUPKEY = 'vantri_grocery_last_backup';
@@ -327,6 +332,15 @@
     addedSupplier: ['সরবরাহকারী সেইভ হয়েছে: {what}', 'Supplier saved: {what}'],
     addedExpense: ['খরচ সেইভ হয়েছে: {what}', 'Expense saved: {what}'],
     addedHidden: ['{what}; তবে "{search}" খোঁজার ফলে তা দেখা যাচ্ছে না', '{what}; not shown by the search “{search}”'],
+    // The add form's suggestions, and the cash memo of a sale
+    walkIn: ['সাধারণ ক্রেতা', 'Walk-in customer'],
+    memo: ['ক্যাশ মেমো', 'Cash memo'],
+    memoOffer: ['সেইভ হয়েছে: {id}। ক্যাশ মেমো', 'Saved: {id}. Cash memo'],
+    memoThanks: ['কেনাকাটার জন্য ধন্যবাদ। আবার আসবেন!', 'Thank you for shopping with us. Please come again!'],
+    memoPaper: ['ক্যাশ মেমোর কাগজ', 'Cash memo paper'],
+    paperRoll: ['{mm} মিমি রোল', '{mm} mm roll'],
+    memoNote: ['ক্যাশ মেমোর মাথায় ওপরের দোকানের নাম, ঠিকানা ও মোবাইল নম্বর ছাপা হয়; খালি ঘর বাদ যায়। কাগজের মাপ এই কম্পিউটারের জন্য মনে রাখা হয়।',
+      'The cash memo is headed with the shop name, address and phone above; empty ones are left out. The paper size is kept for this computer.'],
     // Archiving
     archiveExplained: [
       'প্রথমে পুরো হিসাবের একটি ব্যাকআপ ফাইল লেখা হবে; ফাইলটি ঠিকঠাক পড়া গেলে তবেই এই রেকর্ডগুলো দোকান থেকে সরানো হবে। বাকি থাকা বিক্রি, পণ্য, গ্রাহক, সরবরাহকারী আর সেটিংস থেকে যাবে।',
@@ -379,6 +393,16 @@
     suppliers: [['name', 'text'], ['phone', 'text'], ['due', 'number']],
     expenses: [['category', 'text'], ['note', 'text'], ['amount', 'number']] // `amount` shows as the key: see KEPT ON PURPOSE
   };
+
+  // The add form's fields that suggest from a list of the record as they are typed in, by field
+  // key: the list, and the texts of its records that a suggestion is found by.
+  const SUGGESTS = {
+    product: { list: 'products', texts: function (p) { return [p.nameBn, p.nameEn, p.code]; } },
+    customer: { list: 'customers', texts: function (c) { return [c.name, c.phone]; } },
+    supplier: { list: 'suppliers', texts: function (c) { return [c.name, c.phone]; } }
+  };
+  // How many suggestions a field shows at most.
+  const SUGGESTION_COUNT = 8;
 
   // A new installation's data, dated by the day this page started.
   const SAMPLE = (function () {
@@ -1860,7 +1884,9 @@
     filling.tables.delete(table);
   }
 
+  // Every table on show, whole (but for a cash memo, which goes to paper on its own).
   function fillAll() {
+    if (document.body.classList.contains('memoprint')) return;
     $('main').querySelectorAll('table').forEach(fillTable);
   }
 
@@ -1987,8 +2013,13 @@
     const text = function (key) {
       return function (s) { return plain(s[key]); };
     };
+    // The id's cell also holds the control that prints the sale's cash memo (shown as a glyph, and
+    // left off on paper); the cell's text, which the search reads, is the id alone.
+    const id = textColumn('ID', text('id'));
+    const memo = '<button class="memobtn" data-action="memo" aria-label="' + esc(tr('memo')) + '"></button>';
+    id.cell = function (s) { return esc(plain(s.id)) + memo; };
     return [
-      textColumn('ID', text('id')),
+      id,
       textColumn(tr('date'), text('date')),
       textColumn(tr('customer'), text('customer')),
       textColumn(tr('product'), text('product')),
@@ -2525,7 +2556,21 @@
       '<div class="panel"><div class="formgrid" data-saves="saveSettings">' +
       field('shop', 'setShop') + field('phone', 'setPhone') + field('address', 'setAddress') +
       '</div><button class="primary" id="saveSettings" data-action="saveSettings">' + esc(tr('save')) + '</button>' +
-      viewNoteSlot() + '</div>';
+      viewNoteSlot() + '</div>' + memoPanel();
+  }
+
+  // The cash memo's paper, a preference of this computer (not the shop's record, so a file's view
+  // leaves it on), and what the memo takes from the shop's details above.
+  function memoPanel() {
+    const chosen = memoPaper();
+    const options = MEMO_PAPERS.map(function (mm) {
+      return '<option value="' + mm + '"' + (mm === chosen ? ' selected' : '') + '>' +
+        esc(fill(sentence('paperRoll'), { mm: countText(Number(mm)) })) + '</option>';
+    }).join('');
+    return '<section class="panel memopanel" aria-labelledby="memoTitle"><h3 id="memoTitle">' + esc(tr('memo')) + '</h3>' +
+      '<div class="formgrid"><div class="field"><label for="memoPaper">' + esc(tr('memoPaper')) + '</label>' +
+      '<select id="memoPaper" data-action="memoPaper">' + options + '</select></div></div>' +
+      '<div class="notice">' + esc(sentence('memoNote')) + '</div></section>';
   }
 
   // ---- Drawing -----------------------------------------------------------------------------
@@ -2601,14 +2646,16 @@
   }
 
   // What each preference kept beside the record is shown on: the time of the last backup and of
-  // the last change (the backup reminder), the date the records start from after an archive, and
-  // whether the browser promised to keep the data (PERSISTENCE, not stored).
+  // the last change (the backup reminder), the date the records start from after an archive,
+  // whether the browser promised to keep the data (PERSISTENCE, not stored), and the cash memo's
+  // paper. The page is drawn again keeping what is typed in its fields (the settings page's).
   const PERSISTENCE = 'persistence';
   const PREF_PAGES = {};
   PREF_PAGES[BACKUPKEY] = ['dashboard', 'backup'];
   PREF_PAGES[CHANGEKEY] = ['dashboard', 'backup'];
   PREF_PAGES[ARCHIVEKEY] = ['reports'];
   PREF_PAGES[PERSISTENCE] = ['backup'];
+  PREF_PAGES[MEMOKEY] = ['settings'];
 
   // The one redraw step: every draw after start-up comes through here, told what happened (the
   // effect), and draws only what that touched. What the screen shows afterwards is exactly what
@@ -2628,7 +2675,8 @@
   //       the shopkeeper chose page `key`: the record page left keeps its tables, the closing
   //       starts again at today, the navigation and the new page are drawn.
   //   { pref: key }
-  //       a preference in PREF_PAGES changed: the page on show is drawn again if it shows it.
+  //       a preference in PREF_PAGES changed: the page on show is drawn again if it shows it,
+  //       keeping what was typed in its fields.
   //   { lang: 'bn' | 'en' }
   //       the interface language: the frame's labels, then everything anew with typed text kept.
   //   { theme: 'light' | 'dark' }
@@ -2661,7 +2709,7 @@
       return;
     }
     if (e.pref) {
-      if (PREF_PAGES[e.pref].indexOf(page) >= 0) render();
+      if (PREF_PAGES[e.pref].indexOf(page) >= 0) keepingTyped(render);
       return;
     }
     if (e.all) {
@@ -2693,6 +2741,7 @@
   // the search says so instead.
   function showAdded(e) {
     const rec = db[e.list][e.index];
+    if (e.list === 'sales') offerMemo(e.index, rec);
     const what = fill(sentence(ADDED[e.list]), { what: recordName(e.list, rec) });
     const row = addedRow(e);
     if (row && row.hidden) {
@@ -2713,6 +2762,16 @@
       row.scrollIntoView({ block: 'nearest' });
       markAdded(row);
     });
+  }
+
+  // After a sale is saved, the offer of its cash memo stands beside the add button (where focus
+  // goes back to), until the next sale or the page is drawn again.
+  function offerMemo(index, sale) {
+    const add = $('main').querySelector('[data-addsimple="sales"]');
+    if (!add) return;
+    $('main').querySelectorAll('.memooffer').forEach(function (b) { b.remove(); });
+    add.insertAdjacentHTML('afterend', '<button class="ghost memooffer" data-action="memo" data-sale="' + index + '">' +
+      esc(fill(sentence('memoOffer'), { id: plain(sale.id) })) + '</button>');
   }
 
   // How long a row added here stays marked (ms).
@@ -2949,12 +3008,19 @@
       startAfresh: writing(startAfresh, true),
       exportList: function (el) { exportList(el.getAttribute('data-export')); },
       exportWorkbook: exportWorkbook,
-      print: function () { window.print(); },
+      print: function () {
+        clearMemo();
+        window.print();
+      },
+      memo: printMemo,
+      takeSuggestion: function (el) { takeSuggestion(Number(el.getAttribute('data-at'))); },
       saveSettings: writing(saveSettings)
     },
     input: {
       searchProducts: filterProducts,
-      searchRecords: searchRecords
+      searchRecords: searchRecords,
+      suggest: suggestionsTyped,
+      formFigure: formFigureTyped
     },
     // A search box that loses focus with a new text also fires `change`: only its `input` counts.
     change: {
@@ -2963,11 +3029,14 @@
       picture: choosePicture,
       archiveCount: showArchiveCount,
       restore: writing(restoreBackup, true),
-      view: openView
+      view: openView,
+      memoPaper: function (el) { storePref(MEMOKEY, el.value); }
     },
-    // The rows' search texts are made when the box takes focus, before the first keystroke.
+    // The rows' search texts are made when the box takes focus, before the first keystroke; so
+    // are the suggestions' texts of an add form's field.
     focusin: {
-      searchRecords: indexRecords
+      searchRecords: indexRecords,
+      suggest: suggestFieldFocused
     },
     // The dialogs' forms; the platform checks a form's fields before it submits it.
     submit: {
@@ -3057,6 +3126,17 @@
       if (paper.addEventListener) paper.addEventListener('change', function (e) { if (e.matches) fillAll(); });
     }
 
+    // A suggestion list closes when its field loses focus; a press on the list keeps the focus in
+    // the field, so that the click on a suggestion lands.
+    root.addEventListener('focusout', function (e) {
+      if (e.target.getAttribute('role') === 'combobox') closeSuggestions(e.target);
+    });
+    root.addEventListener('mousedown', function (e) {
+      if (e.target.closest('[role="listbox"]')) e.preventDefault();
+    });
+    // The memo on paper stays until the printing is over.
+    window.addEventListener('afterprint', clearMemo);
+
     // Another window of the application changed the stored data or a preference: follow it. The
     // page on show is drawn from the newest record; an open dialog stays open with what was typed.
     window.addEventListener('storage', function (e) {
@@ -3076,6 +3156,7 @@
     // the body, and Tab from there must still land inside the dialog.
     document.addEventListener('keydown', function (e) {
       if (!screen.dialog || e.isComposing) return;
+      if (suggestionKey(e) || passFollowedTotal(e)) return;
       if (e.key === 'Escape') {
         e.preventDefault();
         closeModal();
@@ -3224,14 +3305,15 @@
   // ---- Dialogs: the add form ---------------------------------------------------------------
 
   // One dialog at a time, modal, named by its heading (which its builder gives the id
-  // dialogTitle). It takes focus to its first field and closes through its ×, its cancel button,
-  // Escape or a successful save, never through the backdrop; focus then goes back to its opener.
-  function modal(content, state) {
+  // dialogTitle). It takes focus to its first field (or the field `first` names) and closes through
+  // its ×, its cancel button, Escape or a successful save, never through the backdrop; focus then
+  // goes back to its opener.
+  function modal(content, state, first) {
     if (!screen.dialog) screen.opener = document.activeElement;
     screen.dialog = state;
     $('modalRoot').innerHTML = '<div class="modalback"><div class="modal" role="dialog" aria-modal="true" ' +
       'aria-labelledby="dialogTitle">' + content + '</div></div>';
-    const field = $('modalRoot').querySelector('form input, form select, form textarea');
+    const field = first ? $(first) : $('modalRoot').querySelector('form input, form select, form textarea');
     if (field) field.focus();
   }
 
@@ -3274,15 +3356,243 @@
 
   // The add form of one of the five record lists. The platform's form checks are the only ones:
   // every field required, number fields whole numbers (no step given).
+  //
+  // At the counter: the product, customer and supplier fields suggest from the catalogue and the
+  // lists of people as they are typed in (a listbox under the field, as a combobox of assistive
+  // technology); a sale's customer starts as the walk-in customer, shown in its field, so that
+  // the form opens on the product. A sale then takes: the product's first letters, Enter (the
+  // first suggestion), the quantity, Tab, the amount paid, Enter. The total follows the chosen
+  // product's price (a purchase's buying price) times the quantity until it is typed in; the
+  // amount paid is never filled in.
   function simpleModal(type) {
+    const sale = type === 'sales';
     const grid = FORMS[type].map(function (f) {
-      const id = 'f_' + f[0];
-      return '<div class="field"><label for="' + id + '">' + esc(tr(f[0])) + '</label>' +
-        '<input id="' + id + '" type="' + f[1] + '" required></div>';
+      const key = f[0];
+      const id = 'f_' + key;
+      let input;
+      if (has(SUGGESTS, key)) {
+        input = '<input id="' + id + '" type="text" required role="combobox" aria-autocomplete="list" aria-expanded="false" ' +
+          'aria-controls="' + id + '_list" autocomplete="off" data-action="suggest"' +
+          (sale && key === 'customer' ? ' value="' + esc(sentence('walkIn')) + '"' : '') + '>' +
+          '<ul id="' + id + '_list" class="suggestions" role="listbox" aria-label="' + esc(tr(key)) + '" hidden></ul>';
+      } else {
+        const figure = (key === 'qty' || key === 'total') && (type === 'sales' || type === 'purchases');
+        input = '<input id="' + id + '" type="' + f[1] + '"' + (figure ? ' data-action="formFigure"' : '') + ' required>';
+      }
+      return '<div class="field' + (has(SUGGESTS, key) ? ' suggestfield' : '') + '"><label for="' + id + '">' + esc(tr(key)) + '</label>' +
+        input + '</div>';
     }).join('');
     modal('<div class="modalhead"><h3 id="dialogTitle">' + esc(tr('add')) + '</h3>' + closeButton() + '</div>' +
       '<form id="simpleForm" data-action="saveRecord"><div class="formgrid">' + grid + '</div>' +
-      '<button class="primary" style="margin-top:12px">' + esc(tr('save')) + '</button></form>', { type: type });
+      '<button class="primary" style="margin-top:12px">' + esc(tr('save')) + '</button></form>',
+    { type: type, chosen: null, totalTyped: false, suggest: null }, sale ? 'f_product' : null);
+  }
+
+  // ---- Dialogs: the add form's suggestions -------------------------------------------------
+
+  // Each list's suggestion texts, one per record: its texts (SUGGESTS) folded as the searches fold
+  // texts, each on a line of its own and the first after a line break too, so that a text that
+  // begins a field is found as "\n" and the text. Kept with the list it was made from.
+  const suggestionTexts = new WeakMap();
+
+  function suggestionIndex(key, list) {
+    let texts = suggestionTexts.get(list);
+    if (!texts) {
+      const of = SUGGESTS[key].texts;
+      texts = list.map(function (r) { return isRecord(r) ? '\n' + fold(of(r).map(plain).join('\n')) : ''; });
+      suggestionTexts.set(list, texts);
+    }
+    return texts;
+  }
+
+  // The positions in `list` of the records whose texts hold `typed` (compared as the searches
+  // compare), at most SUGGESTION_COUNT: those with a text that begins with it first, then those
+  // with a word that does, then the rest, each in list order. Nothing typed: the first records.
+  function suggestionsFor(key, list, typed) {
+    const texts = suggestionIndex(key, list);
+    const text = searchKey(typed);
+    const n = SUGGESTION_COUNT;
+    if (text === '') return texts.slice(0, n).map(function (t, i) { return i; });
+    const starts = '\n' + text;
+    const word = ' ' + text;
+    const tiers = [[], [], []];
+    for (let i = 0; i < texts.length && tiers[0].length < n; i++) {
+      const t = texts[i];
+      if (t.indexOf(text) < 0) continue;
+      const tier = t.indexOf(starts) >= 0 ? 0 : t.indexOf(word) >= 0 ? 1 : 2;
+      if (tiers[tier].length < n) tiers[tier].push(i);
+    }
+    return tiers[0].concat(tiers[1], tiers[2]).slice(0, n);
+  }
+
+  // A product's name as a suggestion puts it in the field: in the interface language, or the
+  // other one where that is empty.
+  function suggestedName(key, r) {
+    if (key !== 'product') return plain(r.name);
+    return plain(productName(r)) || plain(r.nameBn) || plain(r.nameEn);
+  }
+
+  // One suggestion: a product's name, unit and price (what it sells at, or for a purchase what it
+  // is bought at); a person's name and phone.
+  function suggestionMarkup(id, key, r, at, active, type) {
+    let detail;
+    if (key === 'product') {
+      detail = plain(r.unit) + ' \u00B7 ' + money(type === 'purchases' ? r.buy : r.sell);
+    } else {
+      detail = plain(r.phone);
+    }
+    return '<li id="' + id + '_opt' + at + '" role="option" aria-selected="' + (at === active) + '" data-action="takeSuggestion" ' +
+      'data-at="' + at + '"><span class="sugname">' + esc(suggestedName(key, r)) + '</span> <span class="sugdetail">' +
+      esc(detail) + '</span></li>';
+  }
+
+  function suggestFieldFocused(input) {
+    const key = input.id.slice(2);
+    suggestionIndex(key, db[SUGGESTS[key].list]);
+    // The walk-in customer, as the form shows it, is replaced by whatever is typed.
+    if (input.value !== '' && input.value === input.defaultValue) input.select();
+  }
+
+  // Typed in a suggesting field: a product typed after one was chosen is chosen no more (a total
+  // that followed its price is taken back), and the suggestions follow the text.
+  function suggestionsTyped(input) {
+    if (input.id === 'f_product' && screen.dialog.chosen) {
+      screen.dialog.chosen = null;
+      followTotal();
+    }
+    showSuggestions(input, false);
+  }
+
+  // Shows the suggestions for the field's text (with `evenEmpty`, also for no text), the first one
+  // active; closes the list when there are none.
+  function showSuggestions(input, evenEmpty) {
+    const state = screen.dialog;
+    const key = input.id.slice(2);
+    const list = db[SUGGESTS[key].list];
+    const found = input.value.trim() === '' && !evenEmpty ? [] : suggestionsFor(key, list, input.value);
+    if (!found.length) {
+      closeSuggestions(input);
+      return;
+    }
+    state.suggest = { id: input.id, key: key, records: found.map(function (i) { return list[i]; }), active: 0 };
+    const box = $(input.id + '_list');
+    box.innerHTML = state.suggest.records.map(function (r, at) {
+      return suggestionMarkup(input.id, key, r, at, 0, state.type);
+    }).join('');
+    box.hidden = false;
+    input.setAttribute('aria-expanded', 'true');
+    input.setAttribute('aria-activedescendant', input.id + '_opt0');
+  }
+
+  function closeSuggestions(input) {
+    const box = $(input.id + '_list');
+    if (box && !box.hidden) {
+      box.hidden = true;
+      box.innerHTML = '';
+    }
+    input.setAttribute('aria-expanded', 'false');
+    input.removeAttribute('aria-activedescendant');
+    const state = screen.dialog;
+    if (state && state.suggest && state.suggest.id === input.id) state.suggest = null;
+  }
+
+  function activateSuggestion(input, at) {
+    const s = screen.dialog.suggest;
+    const n = s.records.length;
+    s.active = (at + n) % n;
+    $(input.id + '_list').querySelectorAll('[role="option"]').forEach(function (li, i) {
+      li.setAttribute('aria-selected', String(i === s.active));
+      if (i === s.active) li.scrollIntoView({ block: 'nearest' });
+    });
+    input.setAttribute('aria-activedescendant', input.id + '_opt' + s.active);
+  }
+
+  // The suggestion `at` of the open list goes into its field; a product becomes the chosen one,
+  // whose price the total follows. Focus moves on to the next field.
+  function takeSuggestion(at) {
+    const state = screen.dialog;
+    const s = state && state.suggest;
+    if (!s || !s.records[at]) return;
+    const input = $(s.id);
+    const r = s.records[at];
+    input.value = suggestedName(s.key, r);
+    closeSuggestions(input);
+    if (s.key === 'product') {
+      state.chosen = r;
+      followTotal();
+    }
+    const fields = Array.prototype.slice.call(input.form.elements);
+    const next = fields[fields.indexOf(input) + 1];
+    if (next) next.focus();
+  }
+
+  // The keys of a suggesting field: Down and Up open the list or move through it, Enter takes the
+  // active suggestion, Escape closes the list (and only the list). Returns whether it took the key.
+  function suggestionKey(e) {
+    const input = e.target;
+    if (!input.getAttribute || input.getAttribute('role') !== 'combobox' || e.altKey || e.ctrlKey || e.metaKey) return false;
+    const s = screen.dialog.suggest;
+    const open = Boolean(s && s.id === input.id);
+    if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+      e.preventDefault();
+      if (!open) {
+        showSuggestions(input, true);
+        if (e.key === 'ArrowUp' && screen.dialog.suggest) activateSuggestion(input, -1);
+      } else {
+        activateSuggestion(input, s.active + (e.key === 'ArrowDown' ? 1 : -1));
+      }
+      return true;
+    }
+    if (!open) return false;
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      takeSuggestion(s.active);
+      return true;
+    }
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      closeSuggestions(input);
+      return true;
+    }
+    return false;
+  }
+
+  // Typed in the quantity or the total: a total typed in is the shopkeeper's from then on, and
+  // never changed again; a quantity moves a total that follows the price.
+  function formFigureTyped(input) {
+    if (input.id === 'f_total') screen.dialog.totalTyped = true;
+    else followTotal();
+  }
+
+  // Whether the total shows the chosen product's price times the quantity, not typed in.
+  function totalFollows() {
+    const state = screen.dialog;
+    return Boolean(state && state.chosen && !state.totalTyped && $('f_total') && $('f_total').value !== '');
+  }
+
+  // Sets the total, while it is not typed in, to the chosen product's price (for a purchase, its
+  // buying price) times the quantity, in whole taka as the field takes them; empty without a
+  // chosen product with a price, or without a quantity.
+  function followTotal() {
+    const state = screen.dialog;
+    const total = $('f_total');
+    if (!state || state.totalTyped || !total) return;
+    const p = state.chosen;
+    const price = p ? Number(state.type === 'purchases' ? p.buy : p.sell) : NaN;
+    const qty = $('f_qty').value;
+    total.value = price > 0 && qty !== '' && isFinite(Number(qty)) ? String(Math.round(price * Number(qty))) : '';
+  }
+
+  // Tab from the quantity passes over a total that follows the price, to the field after it
+  // (Shift+Tab from there comes back to it). Returns whether it took the key.
+  function passFollowedTotal(e) {
+    if (e.key !== 'Tab' || e.shiftKey || e.target.id !== 'f_qty' || !totalFollows()) return false;
+    const fields = Array.prototype.slice.call(e.target.form.elements);
+    const next = fields[fields.indexOf($('f_total')) + 1];
+    if (!next) return false;
+    e.preventDefault();
+    next.focus();
+    return true;
   }
 
   function saveRecord() {
@@ -3685,6 +3995,72 @@
     }, function () {
       alert(fill(counted('shrunkOne', 'shrunk', pictures.size), { chars: countText(freed) }));
     });
+  }
+
+  // ---- The cash memo -----------------------------------------------------------------------
+
+  // A sale's cash memo goes to paper on its own: the memo is put after the frame, the body marked
+  // `memoprint` (on paper only the memo shows, styles.css), and the browser's print opened. Roll
+  // paper is as long as the memo: its height, laid out off screen at the paper's width, becomes
+  // the page length (--memo-length on the root, which the memo's @page reads). All of it stays
+  // until the printing is over (afterprint), and a page printed from its heading clears it first.
+  function printMemo(el) {
+    const record = shownRecord();
+    const sale = memoSale(el, record);
+    if (!isRecord(sale)) return;
+    clearMemo();
+    const paper = memoPaper();
+    document.body.insertAdjacentHTML('beforeend', memoMarkup(record, sale, paper));
+    const memo = document.body.lastElementChild;
+    const mm = (memo.getBoundingClientRect().height * 25.4) / 96;
+    document.documentElement.style.setProperty('--memo-length', Math.ceil(mm + MEMO_PAGE_MARGINS) + 'mm');
+    document.body.classList.add('memoprint');
+    window.print();
+  }
+
+  // The top and bottom margins of the memo's page, with room to spare (styles.css), in mm.
+  const MEMO_PAGE_MARGINS = 14;
+
+  function clearMemo() {
+    document.querySelectorAll('body > .memo').forEach(function (m) { m.remove(); });
+    document.body.classList.remove('memoprint');
+    document.documentElement.style.removeProperty('--memo-length');
+  }
+
+  function memoPaper() {
+    const v = readPref(MEMOKEY);
+    return MEMO_PAPERS.indexOf(v) >= 0 ? v : MEMO_PAPERS[0];
+  }
+
+  // The sale that a memo control stands for: the offer after a save names its place in the list
+  // (data-sale); a row's control is found by its row's place in the table, whose rows list the
+  // sales newest first (the sales page, and the dashboard's last five).
+  function memoSale(el, record) {
+    const sales = record.sales;
+    if (el.hasAttribute('data-sale')) return sales[Number(el.getAttribute('data-sale'))];
+    const row = el.closest('tr');
+    const at = row ? bodyRows(row.closest('table')).indexOf(row) : -1;
+    return at < 0 ? undefined : sales[sales.length - 1 - at];
+  }
+
+  // The memo of sale `s` of record `r`, in the interface language, for the roll `paper` (mm): the
+  // shop's name, address and phone from the settings (an empty one is left out), the sale's id
+  // and date, customer, product and quantity, the amounts in the money format, and thanks.
+  function memoMarkup(r, s, paper) {
+    const shop = isRecord(r.settings) ? r.settings : {};
+    const given = function (v) { return plain(v).trim() !== ''; };
+    const line = function (cls, text) { return given(text) ? '<p class="' + cls + '">' + esc(text) + '</p>' : ''; };
+    const item = function (label, value) { return '<div><dt>' + esc(label) + '</dt><dd>' + esc(value) + '</dd></div>'; };
+    const text = function (label, v) { return given(v) ? item(label, plain(v)) : ''; };
+    return '<section class="memo paper' + paper + '" aria-label="' + esc(tr('memo')) + '">' +
+      '<header>' + line('memoshop', plain(shop.shop)) + line('memoline', plain(shop.address)) +
+      (given(shop.phone) ? line('memoline', tr('phone') + ': ' + plain(shop.phone)) : '') + '</header>' +
+      '<h2>' + esc(tr('memo')) + '</h2>' +
+      '<dl>' + text(tr('recordId'), s.id) + text(tr('date'), s.date) + '</dl>' +
+      '<dl>' + text(tr('customer'), s.customer) + text(tr('product'), s.product) + text(tr('qty'), s.qty) + '</dl>' +
+      '<dl class="memosums">' + item(tr('total'), money(s.total)) + item(tr('paid'), money(s.paid)) +
+      item(tr('due'), money(saleDue(s))) + '</dl>' +
+      '<p class="memothanks">' + esc(sentence('memoThanks')) + '</p></section>';
   }
 
   // ---- Files: backup, restore, view and archive --------------------------------------------

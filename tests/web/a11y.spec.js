@@ -23,7 +23,8 @@ const PAGES = ['dashboard', 'products', 'stock', 'purchase', 'sales', 'customers
 // Every dialog that the application draws: where it opens from, its opener, its heading in both
 // languages and its first field.
 const DIALOGS = [
-  { what: 'the sale form', page: 'sales', opener: '[data-addsimple="sales"]', heading: ['নতুন যোগ করুন', 'Add New'], first: '#f_customer' },
+  // The sale form opens on the product: its customer starts as the walk-in customer.
+  { what: 'the sale form', page: 'sales', opener: '[data-addsimple="sales"]', heading: ['নতুন যোগ করুন', 'Add New'], first: '#f_product' },
   { what: 'the purchase form', page: 'purchase', opener: '[data-addsimple="purchases"]', heading: ['নতুন যোগ করুন', 'Add New'], first: '#f_supplier' },
   { what: 'the customer form', page: 'customers', opener: '[data-addsimple="customers"]', heading: ['নতুন যোগ করুন', 'Add New'], first: '#f_name' },
   { what: 'the supplier form', page: 'suppliers', opener: '[data-addsimple="suppliers"]', heading: ['নতুন যোগ করুন', 'Add New'], first: '#f_name' },
@@ -370,6 +371,9 @@ test.describe('keyboard alone', () => {
     await expect(page.locator('#main h2')).toHaveText('বিক্রি / পিওএস');
     await tabTo(page, '#main [data-addsimple="sales"]');
     await page.keyboard.press('Enter');
+    // The form opens on the product; back to the customer, whose walk-in text typing replaces.
+    await expect(page.locator('#f_product')).toBeFocused();
+    await page.keyboard.press('Shift+Tab');
     await expect(page.locator('#f_customer')).toBeFocused();
     const sale = [['customer', 'রহিম'], ['product', 'চিনি'], ['qty', '2'], ['total', '176'], ['paid', '100']];
     for (const [i, [, text]] of sale.entries()) {

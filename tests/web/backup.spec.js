@@ -433,7 +433,8 @@ test.describe('settings', () => {
     data.settings.currency = 'BDT';
     await openApp(page, { lang: 'en', db: data });
     await goTo(page, 'settings');
-    await expect(page.locator('#main .field label')).toHaveText(['Shop Name', 'Phone', 'Address']);
+    // The shop's fields, which Save saves (the cash memo's paper below them is a preference).
+    await expect(page.locator('#main [data-saves] .field label')).toHaveText(['Shop Name', 'Phone', 'Address']);
     await expect(page.locator('#setShop')).toHaveValue('আমার দোকান');
     await expect(page.locator('#setPhone')).toHaveValue('01700000000');
     await expect(page.locator('#setAddress')).toHaveValue('ঢাকা');

@@ -119,8 +119,19 @@ test.describe('add form', () => {
         id: el.id, type: el.getAttribute('type'), attrs: el.getAttributeNames().sort(), value: el.value,
         label: el.parentElement.querySelector('label').textContent,
       })));
+      // At the counter (sales, purchases) the product and the people suggest as they are typed in,
+      // as comboboxes, and the quantity and total tell the page when typed in; a sale's customer
+      // starts as the walk-in customer (tests/web/counter.spec.js).
+      const counter = f.list === 'sales' || f.list === 'purchases';
+      const attrs = (key) => {
+        if (counter && ['customer', 'supplier', 'product'].includes(key)) {
+          return ['aria-autocomplete', 'aria-controls', 'aria-expanded', 'autocomplete', 'data-action', 'id', 'required', 'role', 'type',
+            ...(f.list === 'sales' && key === 'customer' ? ['value'] : [])];
+        }
+        return counter && ['qty', 'total'].includes(key) ? ['data-action', 'id', 'required', 'type'] : ['id', 'required', 'type'];
+      };
       expect(inputs).toEqual(f.fields.map(([key, type, label]) => ({
-        id: `f_${key}`, type, attrs: ['id', 'required', 'type'], value: '', label,
+        id: `f_${key}`, type, attrs: attrs(key), value: f.list === 'sales' && key === 'customer' ? 'সাধারণ ক্রেতা' : '', label,
       })));
       const buttons = form(page).locator('button');
       await expect(buttons).toHaveCount(1);

@@ -19,13 +19,13 @@ function sales(count) {
 /**
  * The work area and the navigation as markup. The note that a record saved here is hidden by the
  * search in force is left out: it stands beside the search until the next search, and a full draw
- * has none.
+ * has none; so is the offer of a sale's cash memo, beside the add button after the sale's save.
  */
 async function snapshot(page) {
   await rowsDrawn(page);
   return page.evaluate(() => {
     const main = document.getElementById('main').cloneNode(true);
-    main.querySelectorAll('.searchsaved').forEach((n) => n.remove());
+    main.querySelectorAll('.searchsaved, .memooffer').forEach((n) => n.remove());
     return { main: main.innerHTML, nav: document.getElementById('nav').innerHTML };
   });
 }
