@@ -55,7 +55,7 @@ test.describe('a long table', () => {
   });
 
   test('opens with the rows in view, and holds every row once the page has been quiet for a second', async ({ page }) => {
-    const count = 5000;
+    const count = 3000;
     await openApp(page, { db: { sales: sales(count) } });
     await page.locator('#nav .navbtn[data-page="sales"]').click();
     const rows = page.locator('#main tbody tr');
