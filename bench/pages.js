@@ -448,26 +448,31 @@ async function measureClosing(page, today) {
   }, new Date(Date.parse(today) - (i + 1) * 86400000).toISOString().slice(0, 10)));
 }
 
+// The click on form `formId`'s submit button, to the second frame done after the form is gone.
+async function timeSubmit(page, formId) {
+  return page.evaluate(async (form) => {
+    const button = document.querySelector(`#${form} button[type=submit], #${form} button:not([type])`);
+    await window.__bench.afterFrame();
+    const t0 = performance.now();
+    button.click();
+    // Frames until the one in which the form is gone, then the frame after it.
+    let frames = 0;
+    do {
+      await window.__bench.afterFrame();
+      frames++;
+    } while (document.getElementById(form) && frames < 600);
+    const t1 = await window.__bench.afterFrame();
+    return { ms: t1 - t0, closed: !document.getElementById(form) };
+  }, formId);
+}
+
 // Opens the add form with `opener`, types `values` (selector -> text) and times the submit click.
 async function measureSave(page, pageKey, opener, formId, values) {
   await goTo(page, pageKey);
   return repeat(async (i) => {
     await page.click(opener);
     for (const [selector, text] of Object.entries(values)) await page.fill(selector, String(text).replace('#', String(i + 1)));
-    const result = await page.evaluate(async (form) => {
-      const button = document.querySelector(`#${form} button[type=submit], #${form} button:not([type])`);
-      await window.__bench.afterFrame();
-      const t0 = performance.now();
-      button.click();
-      // Frames until the one in which the form is gone, then the frame after it.
-      let frames = 0;
-      do {
-        await window.__bench.afterFrame();
-        frames++;
-      } while (document.getElementById(form) && frames < 600);
-      const t1 = await window.__bench.afterFrame();
-      return { ms: t1 - t0, closed: !document.getElementById(form) };
-    }, formId);
+    const result = await timeSubmit(page, formId);
     if (!result.closed) throw new Error(`${formId} is still open after saving`);
     return result;
   });
@@ -877,7 +882,7 @@ async function main() {
   }
 }
 
-module.exports = { startLauncher, newShopPage, goTo, press, timeClick, timeFloor, CHROMIUM, CHROMIUM_ARGS };
+module.exports = { startLauncher, newShopPage, goTo, press, timeClick, timeFloor, timeSubmit, CHROMIUM, CHROMIUM_ARGS };
 
 if (require.main === module) {
   main().catch((e) => {

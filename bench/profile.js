@@ -105,10 +105,6 @@ async function profiled(page, browser, action, label) {
   process.stdout.write(`script, own time by function:\n${top(functionTime(profile), 22, 1000)}\n`);
 }
 
-async function timed(page, fn, arg) {
-  return page.evaluate(fn, arg);
-}
-
 async function run(browser, text, db, backupFile, action) {
   const [kind, arg] = action.split(':');
   if (kind === 'startup') {
@@ -127,12 +123,7 @@ async function run(browser, text, db, backupFile, action) {
     return;
   }
   const { context, page } = await bench.newShopPage(browser, text, RATE);
-  const click = (sel) => timed(page, async (s) => {
-    await window.__bench.afterFrame();
-    const t0 = performance.now();
-    document.querySelector(s).click();
-    return (await window.__bench.afterFrame()) - t0;
-  }, sel);
+  const click = async (sel) => (await bench.timeClick(page, sel)).ms;
   if (kind === 'page') {
     await profiled(page, browser, () => click(`#nav .navbtn[data-page="${arg}"]`), action);
   } else if (kind === 'again') {
@@ -144,7 +135,7 @@ async function run(browser, text, db, backupFile, action) {
     await bench.goTo(page, key);
     await page.focus(`#${box}`);
     await page.waitForTimeout(1500);
-    await profiled(page, browser, () => timed(page, async ([id, c]) => {
+    await profiled(page, browser, () => page.evaluate(async ([id, c]) => {
       const el = document.getElementById(id);
       await window.__bench.afterFrame();
       const t0 = performance.now();
@@ -163,22 +154,11 @@ async function run(browser, text, db, backupFile, action) {
     await page.waitForTimeout(1500);
     await page.click(opener);
     for (const [sel, v] of Object.entries(values)) await page.fill(sel, String(v));
-    await profiled(page, browser, () => timed(page, async (f) => {
-      const button = document.querySelector(`#${f} button[type=submit], #${f} button:not([type])`);
-      await window.__bench.afterFrame();
-      const t0 = performance.now();
-      button.click();
-      let frames = 0;
-      do {
-        await window.__bench.afterFrame();
-        frames++;
-      } while (document.getElementById(f) && frames < 600);
-      return (await window.__bench.afterFrame()) - t0;
-    }, form), action);
+    await profiled(page, browser, async () => (await bench.timeSubmit(page, form)).ms, action);
   } else if (kind === 'scroll') {
     await bench.goTo(page, 'sales');
     await page.waitForTimeout(1500);
-    await profiled(page, browser, () => timed(page, async () => {
+    await profiled(page, browser, () => page.evaluate(async () => {
       const wrap = document.getElementById('main');
       let longest = 0;
       let last = performance.now();

@@ -594,6 +594,11 @@
   // The pieces of each record's text: record -> { list name -> { records: [...], texts: [...] } }.
   const piecesOf = new WeakMap();
 
+  // The records of a piece as they stand inside the list's text, without its brackets.
+  function pieceText(records) {
+    return JSON.stringify(records).slice(1, -1);
+  }
+
   function listText(list, cache, edited) {
     const texts = [];
     const records = [];
@@ -607,7 +612,7 @@
         records.push(cache.records[n]);
       } else {
         const slice = list.slice(start, end);
-        texts.push(JSON.stringify(slice).slice(1, -1));
+        texts.push(pieceText(slice));
         records.push(slice);
       }
     }
@@ -665,7 +670,7 @@
         const list = record[lists[at]];
         if (start < list.length) {
           const slice = list.slice(start, start + PIECE);
-          piece.texts.push(JSON.stringify(slice).slice(1, -1));
+          piece.texts.push(pieceText(slice));
           piece.records.push(slice);
           start += PIECE;
         } else {
@@ -1695,6 +1700,10 @@
     const rows = body.rows;
     let n = 0;
     for (let i = 0; i < rows.length; i++) if (!rows[i].hidden) n++;
+    countGroup(body, n);
+  }
+
+  function countGroup(body, n) {
     const style = groupStyle(n);
     if (body.getAttribute('style') !== style) body.setAttribute('style', style);
   }
@@ -1761,7 +1770,7 @@
   //
   // That work left for later is done:
   // - for a group that comes near the view: when the browser starts laying it out (content-
-  //   visibility's state change event; where there is none, an IntersectionObserver);
+  //   visibility's state change event);
   // - else in idle slices of a few milliseconds, from the top, so that every row is in the
   //   document, as the search left it, soon after the page falls quiet;
   // - at once when anything needs the whole table: a search, a patch (bodyRows, addRow,
@@ -1783,22 +1792,14 @@
   const statesLater = new WeakMap(); // group -> which of its rows the search hides (true) or shows
   const groupsLeft = new WeakMap(); // table -> how many of its groups have work left
   const drawnGroups = new WeakSet(); // groups that the browser lays out now: in or near the view
+  // Without the browser's event (browsers older than the ones the application opens in), groups
+  // are filled in idle time only, and a search puts every state at once.
   const STATE_EVENT = typeof window.ContentVisibilityAutoStateChangeEvent === 'function';
 
   function drawLater(cols, rows, from, n) {
     filling.written.push({ cols: cols, rows: rows, from: from, n: n });
     return filling.written.length - 1;
   }
-
-  // Where the browser has no state change event: groups with work left, watched near the view.
-  const nearView = once(function () {
-    if (STATE_EVENT || typeof IntersectionObserver !== 'function') return null;
-    return new IntersectionObserver(function (entries) {
-      entries.forEach(function (entry) {
-        if (entry.isIntersecting) groupWork(entry.target);
-      });
-    }, { root: $('main'), rootMargin: '100% 0px' });
-  });
 
   // The browser starts or stops laying out a group (bound in bindEvents, at the document).
   function groupDrawn(e) {
@@ -1818,13 +1819,11 @@
       groupsLeft.set(table, (groupsLeft.get(table) || 0) + 1);
       table.setAttribute('aria-busy', 'true');
       filling.tables.add(table);
-      if (nearView()) nearView().observe(body);
       return;
     }
     const left = groupsLeft.get(table) - 1;
     groupsLeft.set(table, left);
     if (!left) table.removeAttribute('aria-busy');
-    if (nearView()) nearView().unobserve(body);
   }
 
   // After markup from tableMarkup went into `root`: its groups left empty are filled as above.
@@ -1945,8 +1944,7 @@
         if (!hide[i]) count++;
       }
       shown += count;
-      const style = groupStyle(count);
-      if (body.getAttribute('style') !== style) body.setAttribute('style', style);
+      countGroup(body, count);
       const near = y + count * rowHeight >= -view.height && y <= 2 * view.height;
       y += count * rowHeight;
       const waiting = statesLater.has(body);
