@@ -42,6 +42,17 @@ test.describe('dashboard', () => {
       ['চাল • নাজিরশাইল', 'স্টক: 50 কেজি • ৳ ৭২']);
   });
 
+  // The pictures load after the dashboard's first frame; every one of them still comes, the
+  // product strip's too, which a short window shows only when scrolled to.
+  test('every picture is shown soon after the first frame, in a short window too', async ({ page }) => {
+    await page.setViewportSize({ width: 1024, height: 500 });
+    await openApp(page);
+    const pictures = page.locator('#main img');
+    await expect(pictures).toHaveCount(9);
+    await expect.poll(() => pictures.evaluateAll((imgs) => imgs.filter((i) => i.complete && i.naturalWidth > 0).length))
+      .toBe(9);
+  });
+
   test('in English the names and labels follow the language, units and captions do not', async ({ page }) => {
     await openApp(page, { lang: 'en' });
     const main = page.locator('#main');

@@ -290,6 +290,25 @@ test.describe('clock', () => {
     await page.clock.runFor(1000);
     await expect(page.locator('#clock')).toHaveText('09:07:05 AM');
   });
+
+  // The 12-hour clock around midnight and noon, as the bn-BD and en-US time formats write it
+  // (the context's zone is UTC).
+  for (const [time, bn, en] of [
+    ['00:00:04', '১২:০০:০৫ AM', '12:00:06 AM'],
+    ['11:59:58', '১১:৫৯:৫৯ AM', '12:00:00 PM'],
+    ['13:40:09', '০১:৪০:১০ PM', '01:40:11 PM'],
+    ['23:59:58', '১১:৫৯:৫৯ PM', '12:00:00 AM'],
+  ]) {
+    test(`at ${time} reads ${bn}, then ${en}`, async ({ page }) => {
+      await fixClock(page, `2026-06-01T${time}Z`);
+      await openApp(page);
+      await page.clock.runFor(1000);
+      await expect(page.locator('#clock')).toHaveText(bn);
+      await page.getByRole('button', { name: 'English' }).click();
+      await page.clock.runFor(1000);
+      await expect(page.locator('#clock')).toHaveText(en);
+    });
+  }
 });
 
 test.describe('a zone six hours east of UTC', () => {
