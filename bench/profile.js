@@ -134,6 +134,13 @@ async function run(browser, text, db, backupFile, action) {
     const [key, box, ch] = arg === 'sales' ? ['sales', 'recordSearch', 'চ'] : ['products', 'productSearch', 'a'];
     await bench.goTo(page, key);
     await page.focus(`#${box}`);
+    // As the page benchmark does: the box emptied first (untimed), which makes the search's index.
+    await page.evaluate(async (id) => {
+      const el = document.getElementById(id);
+      el.value = '';
+      el.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'deleteContentBackward' }));
+      await window.__bench.afterFrame();
+    }, box);
     await page.waitForTimeout(1500);
     await profiled(page, browser, () => page.evaluate(async ([id, c]) => {
       const el = document.getElementById(id);

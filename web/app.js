@@ -1759,6 +1759,21 @@
     return true;
   }
 
+  // The tables (or, with `frames`, the table frames) in `root`, in document order. Found without
+  // looking inside them: a table of twenty thousand rows is a hundred and eighty thousand elements,
+  // which a selector query walks through on every keystroke of a search.
+  function tablesIn(root, frames) {
+    const found = [];
+    const look = function (el) {
+      for (let child = el.firstElementChild; child; child = child.nextElementSibling) {
+        if (frames ? child.classList.contains('tablewrap') : child.tagName === 'TABLE') found.push(child);
+        else if (child.tagName !== 'TABLE') look(child);
+      }
+    };
+    look(root);
+    return found;
+  }
+
   // Every body row of a table, in order, across its groups (all filled first).
   function bodyRows(table) {
     fillTable(table);
@@ -1788,7 +1803,12 @@
   // page, see keepTables) keeps its work; it goes on when the table is shown again, or when a
   // patch needs it.
   const FIRST_GROUPS = 1;
-  const FILL_SLICE = 5; // ms of work per idle slice
+  // An idle slice works for what is left of the browser's idle period, but at least FILL_SLICE ms
+  // (a slice whose time ran out) and at most FILL_MOST ms, about a frame, which is the longest a
+  // key pressed meanwhile waits. Slices of a fixed 5 ms left a heavy shop's sales table (20,000
+  // rows) unfinished for 1.3 to 1.7 s after the page fell quiet; these finish it within 0.7 s.
+  const FILL_SLICE = 5;
+  const FILL_MOST = 20;
 
   // What tableMarkup left for later: by the number it wrote in `data-later` until the markup is
   // in the document (takeLater), then by group element (groupsLater); the tables on show with
@@ -1849,7 +1869,7 @@
 
   // Tables shown again (kept ones) go on with their work.
   function resumeFilling(root) {
-    root.querySelectorAll('table').forEach(function (table) {
+    tablesIn(root).forEach(function (table) {
       if (groupsLeft.get(table)) filling.tables.add(table);
     });
     fillSoon();
@@ -1892,7 +1912,7 @@
   // Every table on show, whole (but for a cash memo, which goes to paper on its own).
   function fillAll() {
     if (document.body.classList.contains('memoprint')) return;
-    $('main').querySelectorAll('table').forEach(fillTable);
+    tablesIn($('main')).forEach(fillTable);
   }
 
   function fillSoon() {
@@ -1902,11 +1922,12 @@
     idle(fillSlice, { timeout: 500 });
   }
 
-  // One idle slice: groups of the tables on show, from the top, for about FILL_SLICE ms. Tables
-  // no longer in the document wait until they are shown again.
-  function fillSlice() {
+  // One idle slice: groups of the tables on show, from the top, for the time above. Tables no
+  // longer in the document wait until they are shown again.
+  function fillSlice(deadline) {
     filling.scheduled = false;
-    const until = performance.now() + FILL_SLICE;
+    const spare = deadline && !deadline.didTimeout ? deadline.timeRemaining() - 1 : 0;
+    const until = performance.now() + Math.min(FILL_MOST, Math.max(FILL_SLICE, spare));
     for (const table of filling.tables) {
       if (!table.isConnected || !groupsLeft.get(table)) {
         filling.tables.delete(table);
@@ -2640,7 +2661,7 @@
   // kept, every row shown again (the box is empty when the page comes back).
   function keepTables(next) {
     if (next === page || !pageOf(page).lists) return;
-    const frames = Array.prototype.slice.call($('main').querySelectorAll('.tablewrap'));
+    const frames = tablesIn($('main'), true);
     frames.forEach(function (frame) {
       const table = frame.querySelector('table');
       const index = rowIndexes.get(table);
@@ -2734,7 +2755,7 @@
     });
     if (pageOf(page).reads.indexOf(e.list) < 0) return;
     const box = $('recordSearch');
-    const tables = Array.prototype.slice.call($('main').querySelectorAll('table'));
+    const tables = tablesIn($('main'));
     if (!patchPage(e, page, tables, box ? searchKey(box.value) : '')) keepingTyped(render);
     else if (box) showCount();
     if (e.op === 'append') showAdded(e);
@@ -2811,7 +2832,7 @@
     const p = pageOf(page);
     let table = null;
     if (e.list === 'products' && !p.lists) table = $('main').querySelector('table');
-    else if (p.lists && p.lists.indexOf(e.list) >= 0) table = $('main').querySelectorAll('table')[p.lists.indexOf(e.list)];
+    else if (p.lists && p.lists.indexOf(e.list) >= 0) table = tablesIn($('main'))[p.lists.indexOf(e.list)];
     if (!table) return null;
     if (e.list === 'products' && page === 'expiry' && !expiryTest()(db.products[e.index])) return null;
     const bodies = table.tBodies;
@@ -3272,7 +3293,7 @@
   }
 
   function indexRecords() {
-    $('main').querySelectorAll('table').forEach(function (table, i) { rowIndex(table, i); });
+    tablesIn($('main')).forEach(function (table, i) { rowIndex(table, i); });
   }
 
   // The record page's search: every table on the page shows the rows whose cells hold the text
@@ -3280,7 +3301,7 @@
   function searchRecords() {
     clearAddedNote();
     const text = searchKey($('recordSearch').value);
-    $('main').querySelectorAll('table').forEach(function (table, i) {
+    tablesIn($('main')).forEach(function (table, i) {
       const index = rowIndex(table, i);
       const keys = index.keys;
       index.shown = showRows(table, index.rows, function (k) { return keys[k].indexOf(text) >= 0; });
@@ -3295,7 +3316,7 @@
     const record = shownRecord();
     let shown = 0;
     let total = 0;
-    $('main').querySelectorAll('table').forEach(function (table, i) {
+    tablesIn($('main')).forEach(function (table, i) {
       const index = rowIndexes.get(table);
       const rows = record[lists[i]].length;
       total += rows;
