@@ -27,6 +27,8 @@
 //   search        products page, box emptied first (untimed): one character put in
 //                 #productSearch and an input event sent, to frame done
 //   sales search  the same on the sales page's #recordSearch (SALES_SEARCH_CHARACTER)
+//   first search  the sales page opened afresh, a second of quiet (FIRST_SEARCH_AFTER), then the
+//                 box focused and SALES_SEARCH_CHARACTER put in, to frame done
 //   suggest       the sales page's add form, fields emptied first (untimed): one character put in
 //                 #f_product and an input event sent, to frame done with the suggestions drawn;
 //                 then the same in #f_customer (SUGGEST_CHARACTER); a run counts the slower
@@ -80,6 +82,7 @@ const SLOW_MS = 1000;
 const SEARCH_CHARACTER = 'a'; // occurs in most of the heavy catalogue's search keys
 const SALES_SEARCH_CHARACTER = 'চ'; // the first letter of চাল, চা, চিনি: in many sales' product texts
 const SUGGEST_CHARACTER = 'ম'; // in many product names and people's names alike
+const FIRST_SEARCH_AFTER = 1000; // ms between the sales page's opening and its first search
 const RATES = (process.env.BENCH_PAGE_THROTTLE || '1,4').split(',').map(Number).filter((r) => r >= 1);
 // The scroll moves this many client heights per frame, and gives up after this many seconds.
 const SCROLL_STEP = 2;
@@ -402,6 +405,31 @@ async function measureSearch(page, key = 'products', box = 'productSearch', ch =
     while (document.querySelector('#main table[aria-busy]')) await new Promise((r) => setTimeout(r, 20));
     return { ms: t1 - t0, rows: document.querySelectorAll('#main tbody tr:not([hidden])').length };
   }, [ch, box]));
+}
+
+// The first search on the sales page, a second after it opened afresh: the box focused and one
+// character put in, to frame done. The search then has only what the page made of its texts and
+// rows while it stood idle for that second.
+async function measureFirstSearch(page) {
+  return repeat(async () => {
+    await goTo(page, 'dashboard');
+    await dropKept(page);
+    await goTo(page, 'sales');
+    await pause(FIRST_SEARCH_AFTER);
+    return page.evaluate(async (ch) => {
+      const box = document.getElementById('recordSearch');
+      await window.__bench.afterFrame();
+      const written = document.querySelectorAll('#main tbody tr').length;
+      const t0 = performance.now();
+      box.focus();
+      box.value = ch;
+      box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: ch }));
+      const t1 = await window.__bench.afterFrame();
+      box.value = '';
+      box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'deleteContentBackward' }));
+      return { ms: t1 - t0, written };
+    }, SALES_SEARCH_CHARACTER);
+  });
 }
 
 // The add form's suggestions: a keystroke in the product field, then one in the customer field,
@@ -754,6 +782,9 @@ async function measureAll(browser, db, text, backupFile, rate) {
     if (sales) {
       rows.push(row(`sales search keystroke "${SALES_SEARCH_CHARACTER}"`, sales, { target: aim(TARGETS.search, SLOW_TARGETS.search), note: `${sales[0].rows} rows shown` }));
       log(`sales search${tag}: ${stats(sales).median.toFixed(0)} ms`);
+      const first = await measureFirstSearch(page);
+      rows.push(row('sales search, 1 s after opening', first, { target: aim(TARGETS.search, SLOW_TARGETS.search), note: `${first[0].written} rows written before` }));
+      log(`sales first search${tag}: ${stats(first).median.toFixed(0)} ms`);
     } else {
       rows.push(['sales search keystroke', '0', '', '', '', '', '', `≤${TARGETS.search.ms}`, '', 'the sales page has no search box']);
     }

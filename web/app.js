@@ -1774,6 +1774,19 @@
     return found;
   }
 
+  // The place of body row `row` among its table's rows, counting those still to be written.
+  function rowPosition(row) {
+    const body = row.parentNode;
+    const bodies = body.parentNode.tBodies;
+    let at = 0;
+    for (let g = 0; g < bodies.length; g++) {
+      if (bodies[g] === body) return at + Array.prototype.indexOf.call(body.rows, row);
+      const later = groupsLater.get(bodies[g]);
+      at += later ? later.n : bodies[g].rows.length;
+    }
+    return -1;
+  }
+
   // Every body row of a table, in order, across its groups (all filled first).
   function bodyRows(table) {
     fillTable(table);
@@ -1794,9 +1807,11 @@
   //   visibility's state change event);
   // - else in idle slices of a few milliseconds, from the top, so that every row is in the
   //   document, as the search left it, soon after the page falls quiet;
-  // - at once when anything needs the whole table: a search, a patch (bodyRows, addRow,
-  //   settleGroup), the catalogue's index, and printing (beforeprint, and the print media query
-  //   for a print preview).
+  // - at once when anything needs the whole table: a patch of the catalogue (bodyRows) and
+  //   printing (beforeprint, and the print media query for a print preview); a row added to a
+  //   record page fills only the group it goes into.
+  // A search does not need the rows: it reads the records (see Searches), and a group that gets
+  // its rows later gets the search's states with them.
   //
   // Until its last group is done, the table is marked busy (aria-busy), which tells assistive
   // technology that its rows are still coming. A table taken out of the document (kept for a record
@@ -1885,6 +1900,13 @@
       for (let at = later.from, end = later.from + later.n; at < end; at++) s += rowMarkup(later.cols, later.rows[at]);
       body.innerHTML = s;
       workLeft(body, false);
+      // A search that came first left the rows' states: they show as it left them.
+      const states = statesLater.get(body);
+      if (states) {
+        statesLater.delete(body);
+        putStates(body, states);
+        workLeft(body, false);
+      }
       return true;
     }
     const states = statesLater.get(body);
@@ -1915,6 +1937,12 @@
     tablesIn($('main')).forEach(fillTable);
   }
 
+  // When an idle slice that started now with `deadline` (absent for a timer's) ends.
+  function sliceEnd(deadline) {
+    const spare = deadline && !deadline.didTimeout ? deadline.timeRemaining() - 1 : 0;
+    return performance.now() + Math.min(FILL_MOST, Math.max(FILL_SLICE, spare));
+  }
+
   function fillSoon() {
     if (filling.scheduled || !filling.tables.size) return;
     filling.scheduled = true;
@@ -1926,8 +1954,7 @@
   // longer in the document wait until they are shown again.
   function fillSlice(deadline) {
     filling.scheduled = false;
-    const spare = deadline && !deadline.didTimeout ? deadline.timeRemaining() - 1 : 0;
-    const until = performance.now() + Math.min(FILL_MOST, Math.max(FILL_SLICE, spare));
+    const until = sliceEnd(deadline);
     for (const table of filling.tables) {
       if (!table.isConnected || !groupsLeft.get(table)) {
         filling.tables.delete(table);
@@ -1942,14 +1969,15 @@
     fillSoon();
   }
 
-  // A search shows the rows of `rows` (the table's rows, in order) for which `show(i)` holds and
-  // hides the others, in place: nothing is built or moved. Each group is at once as high as the
-  // rows it shows; the rows' own states change at once in the groups near the view, and in the
-  // others as above. While rows are hidden, the table is marked `searching`, under which a group's
-  // height before it is drawn comes from that count alone, not from what it showed before
-  // (styles.css). A table the browser has not laid out yet gets every state at once. Returns how
-  // many rows show.
-  function showRows(table, rows, show) {
+  // A search shows the rows of the table (`total` of them, in order) for which `show(i)` holds and
+  // hides the others, in place: nothing is moved or built again. Each group is at once as high as
+  // the rows it shows; the rows' own states change at once in the groups near the view (whose rows
+  // are written now if they were still to come), and in the others as above. While rows are
+  // hidden, the table is marked `searching`, under which a group's height before it is drawn comes
+  // from that count alone, not from what it showed before (styles.css). A table the browser has
+  // not laid out yet gets every state at once in the groups that hold their rows. Returns how many
+  // rows show.
+  function showRows(table, total, show) {
     const bodies = table.tBodies;
     let seen = !STATE_EVENT;
     for (let g = 0; g < bodies.length && !seen; g++) seen = drawnGroups.has(bodies[g]);
@@ -1963,7 +1991,8 @@
     let at = 0;
     for (let g = 0; g < bodies.length; g++) {
       const body = bodies[g];
-      const n = body.rows.length;
+      const later = groupsLater.get(body);
+      const n = later ? later.n : body.rows.length;
       const hide = new Array(n);
       let count = 0;
       for (let i = 0; i < n; i++, at++) {
@@ -1974,19 +2003,19 @@
       countGroup(body, count);
       const near = y + count * rowHeight >= -view.height && y <= 2 * view.height;
       y += count * rowHeight;
-      const waiting = statesLater.has(body);
-      if (!seen || near || drawnGroups.has(body)) {
-        if (waiting) {
+      if (near || drawnGroups.has(body) || (!seen && !later)) {
+        if (later) groupWork(body);
+        if (statesLater.has(body)) {
           statesLater.delete(body);
           workLeft(body, false);
         }
         putStates(body, hide);
       } else {
+        if (!statesLater.has(body)) workLeft(body, true);
         statesLater.set(body, hide);
-        if (!waiting) workLeft(body, true);
       }
     }
-    table.classList.toggle('searching', shown < rows.length);
+    table.classList.toggle('searching', shown < total);
     fillSoon();
     return shown;
   }
@@ -2648,6 +2677,7 @@
       $('main').querySelectorAll('[data-kept]').forEach(function (slot, i) { slot.replaceWith(frames[i]); });
       resumeFilling($('main'));
     }
+    if (shown.lists) indexSoon();
     lockView();
   }
 
@@ -2665,7 +2695,7 @@
     frames.forEach(function (frame) {
       const table = frame.querySelector('table');
       const index = rowIndexes.get(table);
-      if (index && index.shown !== index.rows.length) index.shown = showRows(table, index.rows, function () { return true; });
+      if (index && index.shown !== index.count) index.shown = showRows(table, index.count, function () { return true; });
     });
     keptOf(shownRecord())[page] = frames;
   }
@@ -2872,16 +2902,18 @@
     groupWork(body);
     body.insertAdjacentHTML(where, rowMarkup(cols, rec));
     const row = where === 'afterbegin' ? body.firstElementChild : body.lastElementChild;
-    const index = rowIndexes.get(table);
+    let index = rowIndexes.get(table);
+    if (index && index.made < index.count) {
+      // Half made in idle time: made again, from the record with this row in it.
+      rowIndexes.delete(table);
+      index = null;
+    }
     if (index) {
       const key = recordKey(cols, rec);
-      if (where === 'afterbegin') {
-        index.rows.unshift(row);
-        index.keys.unshift(key);
-      } else {
-        index.rows.push(row);
-        index.keys.push(key);
-      }
+      index.count++;
+      index.made++;
+      if (where === 'afterbegin') index.keys.unshift(key);
+      else index.keys.push(key);
       if (key.indexOf(text) < 0) row.hidden = true;
       else index.shown++;
     }
@@ -3225,16 +3257,16 @@
     const text = searchKey($('productSearch').value);
     const cat = $('catFilter').value;
     const keys = index.keys;
-    showRows(table, index.rows, function (i) {
+    showRows(table, index.count, function (i) {
       return (cat === '' || list[i].category === cat) && keys[i].indexOf(text) >= 0;
     });
   }
 
   // The catalogue as the search sees it, for each drawn catalogue table: the product list it was
   // made from, each product's search text (names, company and code joined by spaces, lowered, in
-  // one Unicode form) and its row. The rows are every product's, since the table is drawn whole
-  // and patched only while no filter is in force (and no row hidden); a patch puts a new list in
-  // place, for which the index is made again.
+  // one Unicode form) in the order of the table's rows, and how many there are. The rows are every
+  // product's, since the table is drawn whole and patched only while no filter is in force (and no
+  // row hidden); a patch puts a new list in place, for which the index is made again.
   const catalogueIndexes = new WeakMap();
 
   function catalogueIndex(table, list) {
@@ -3243,7 +3275,7 @@
       index = {
         list: list,
         keys: list.map(function (p) { return fold([p.nameBn, p.nameEn, p.company, p.code].join(' ')); }),
-        rows: bodyRows(table)
+        count: list.length
       };
       catalogueIndexes.set(table, index);
     }
@@ -3266,10 +3298,18 @@
     return fold(text);
   }
 
-  // The rows of drawn tables, for the searches: table -> its rows in drawn order, each row's search
-  // text, and how many are shown. Made when a search first needs them; kept up to date by the
-  // partial redraws.
+  // The rows of drawn tables, for the searches: table -> how many rows it has, each row's search
+  // text in drawn order (read from the records, so that rows still to be written need not be), and
+  // how many are shown. Kept up to date by the partial redraws.
+  //
+  // A record page's texts are made while the page is idle, a few milliseconds at a time from the
+  // moment it is drawn, so that the first keystroke finds them made (making twenty thousand at once
+  // held an old PC for a third of a second); a search that comes first makes the rest at once. An
+  // index is complete once `made` reaches `count`; one still half made is dropped by a change to
+  // its table, and made again from the record with the change in it.
   const rowIndexes = new WeakMap();
+  // Whether an idle slice for the indexes is asked for. Only this section changes it.
+  const indexing = { scheduled: false };
 
   // The records that table `i` of record page `key` lists, in drawn order, and its columns.
   function tableSource(key, i) {
@@ -3278,18 +3318,56 @@
     return { records: key === 'sales' ? records.slice().reverse() : records, cols: tableColumns(p) };
   }
 
-  // Table `i` of the record page on show, with every row drawn: its rows and their search texts.
-  function rowIndex(table, i) {
+  // The index of table `i` of the record page on show, as far as it is made.
+  function tableIndex(table, i) {
     let index = rowIndexes.get(table);
     if (!index) {
-      const rows = bodyRows(table);
       const source = tableSource(page, i);
-      const keys = new Array(rows.length);
-      for (let k = 0; k < rows.length; k++) keys[k] = recordKey(source.cols, source.records[k]);
-      index = { rows: rows, keys: keys, shown: rows.length };
+      const n = source.records.length;
+      index = { count: n, keys: new Array(n), made: 0, shown: n, source: source };
       rowIndexes.set(table, index);
     }
     return index;
+  }
+
+  // Makes the index's texts on from where it stopped, until the time `until` (all of them without).
+  function makeKeys(index, until) {
+    const source = index.source;
+    while (index.made < index.count) {
+      const end = until === undefined ? index.count : Math.min(index.count, index.made + 64);
+      for (let k = index.made; k < end; k++) index.keys[k] = recordKey(source.cols, source.records[k]);
+      index.made = end;
+      if (until !== undefined && performance.now() >= until) break;
+    }
+    if (index.made === index.count) index.source = null;
+  }
+
+  // Table `i` of the record page on show: its count of rows and their search texts, all made.
+  function rowIndex(table, i) {
+    const index = tableIndex(table, i);
+    makeKeys(index);
+    return index;
+  }
+
+  function indexSoon() {
+    if (indexing.scheduled) return;
+    indexing.scheduled = true;
+    const idle = window.requestIdleCallback || function (f) { return setTimeout(f, 50); };
+    idle(indexSlice, { timeout: 1000 });
+  }
+
+  // One idle slice of the indexes of the record page on show.
+  function indexSlice(deadline) {
+    indexing.scheduled = false;
+    if (!pageOf(page).lists) return;
+    const until = sliceEnd(deadline);
+    let left = false;
+    tablesIn($('main')).forEach(function (table, i) {
+      const index = tableIndex(table, i);
+      if (!left) makeKeys(index, until);
+      if (index.made < index.count) left = true;
+    });
+    if (left) indexSoon();
   }
 
   function indexRecords() {
@@ -3304,7 +3382,7 @@
     tablesIn($('main')).forEach(function (table, i) {
       const index = rowIndex(table, i);
       const keys = index.keys;
-      index.shown = showRows(table, index.rows, function (k) { return keys[k].indexOf(text) >= 0; });
+      index.shown = showRows(table, index.count, function (k) { return keys[k].indexOf(text) >= 0; });
     });
     showCount();
   }
@@ -4064,7 +4142,7 @@
     const sales = record.sales;
     if (el.hasAttribute('data-sale')) return sales[Number(el.getAttribute('data-sale'))];
     const row = el.closest('tr');
-    const at = row ? bodyRows(row.closest('table')).indexOf(row) : -1;
+    const at = row ? rowPosition(row) : -1;
     return at < 0 ? undefined : sales[sales.length - 1 - at];
   }
 

@@ -428,6 +428,31 @@ test.describe('a search shows the rows it keeps, exactly as a full draw with tha
     expect(await snapshot(page)).toEqual(all);
   });
 
+  // Typed before the table has all its rows (the paused clock holds the idle filling): the search
+  // writes no more than the rows near the view, and every group written later comes with the
+  // search's states, ending as a full draw under that search.
+  test('typed before the rows are all written, it waits for none of them', async ({ page }) => {
+    const count = 3000;
+    await openApp(page, { db: { sales: sales(count) }, lang: 'en' });
+    await page.locator('#nav .navbtn[data-page="sales"]').click();
+    const box = page.getByRole('searchbox', { name: 'Search this list' });
+    await box.fill('গ্রাহক 29');
+    const expected = sales(count).filter((s) => s.customer.includes('গ্রাহক 29')).map((s) => s.id).reverse();
+    await expect(page.locator('#searchCount')).toHaveText(`${expected.length} of 3,000`);
+    const now = await page.locator('#main table').evaluate((t) => ({
+      busy: t.getAttribute('aria-busy'),
+      written: t.querySelectorAll('tbody tr').length,
+      first: Array.from(t.querySelectorAll('tbody tr')).filter((r) => !r.hidden).slice(0, 12).map((r) => r.cells[0].textContent),
+    }));
+    expect(now.busy).toBe('true');
+    expect(now.written).toBeLessThan(count / 4);
+    expect(now.first).toEqual(expected.slice(0, 12));
+    expect(await shownIds(page)).toEqual(expected);
+    const drawn = await snapshot(page);
+    await redrawKeepingSearch(page);
+    expect(await snapshot(page)).toEqual(drawn);
+  });
+
   test('the product search hides the rows it does not keep and builds none', async ({ page }) => {
     const list = Array.from({ length: 230 }, (_, i) => product({ id: `P${i}`, nameBn: `পণ্য ${i}`, nameEn: `Item ${i}`, category: i % 3 ? 'grocery' : 'rice' }));
     await openApp(page, { db: { products: list }, lang: 'en' });
