@@ -233,6 +233,20 @@ function pageProbe() {
   bench.afterFrame = () => new Promise((resolve) => {
     requestAnimationFrame(() => post(() => resolve(performance.now())));
   });
+  // Puts `data` into the field as typed (null empties it), with the input event a keystroke sends.
+  bench.type = (box, data) => {
+    box.value = data || '';
+    box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: data ? 'insertText' : 'deleteContentBackward', data }));
+  };
+  // The field focused and emptied (untimed), then `ch` typed: ms to frame done.
+  bench.timeKeystroke = async (box, ch) => {
+    box.focus();
+    bench.type(box, null);
+    await bench.afterFrame();
+    const t0 = performance.now();
+    bench.type(box, ch);
+    return (await bench.afterFrame()) - t0;
+  };
   if (location.pathname !== '/') return;
   const observer = new MutationObserver(() => {
     const main = document.getElementById('main');
@@ -391,19 +405,10 @@ async function measureSearch(page, key = 'products', box = 'productSearch', ch =
   await goTo(page, key);
   if (!(await page.locator(`#${box}`).count())) return null;
   return repeat(() => page.evaluate(async ([ch, id]) => {
-    const box = document.getElementById(id);
-    const send = (data) => box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: data ? 'insertText' : 'deleteContentBackward', data }));
-    box.focus();
-    box.value = '';
-    send(null);
-    await window.__bench.afterFrame();
-    const t0 = performance.now();
-    box.value = ch;
-    send(ch);
-    const t1 = await window.__bench.afterFrame();
+    const ms = await window.__bench.timeKeystroke(document.getElementById(id), ch);
     // Rows far from the view take the search's states in idle time: counted once they have.
     while (document.querySelector('#main table[aria-busy]')) await new Promise((r) => setTimeout(r, 20));
-    return { ms: t1 - t0, rows: document.querySelectorAll('#main tbody tr:not([hidden])').length };
+    return { ms, rows: document.querySelectorAll('#main tbody tr:not([hidden])').length };
   }, [ch, box]));
 }
 
@@ -422,11 +427,9 @@ async function measureFirstSearch(page) {
       const written = document.querySelectorAll('#main tbody tr').length;
       const t0 = performance.now();
       box.focus();
-      box.value = ch;
-      box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: ch }));
+      window.__bench.type(box, ch);
       const t1 = await window.__bench.afterFrame();
-      box.value = '';
-      box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'deleteContentBackward' }));
+      window.__bench.type(box, null);
       return { ms: t1 - t0, written };
     }, SALES_SEARCH_CHARACTER);
   });
@@ -438,17 +441,8 @@ async function measureSuggest(page) {
   await goTo(page, 'sales');
   await press(page, '[data-addsimple="sales"]');
   const keystroke = (id) => page.evaluate(async ([id, ch]) => {
-    const box = document.getElementById(id);
-    const send = (data) => box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: data ? 'insertText' : 'deleteContentBackward', data }));
-    box.focus();
-    box.value = '';
-    send(null);
-    await window.__bench.afterFrame();
-    const t0 = performance.now();
-    box.value = ch;
-    send(ch);
-    const t1 = await window.__bench.afterFrame();
-    return { ms: t1 - t0, shown: document.querySelectorAll(`#${id}_list [role="option"]`).length };
+    const ms = await window.__bench.timeKeystroke(document.getElementById(id), ch);
+    return { ms, shown: document.querySelectorAll(`#${id}_list [role="option"]`).length };
   }, [id, SUGGEST_CHARACTER]);
   const runs = await repeat(async () => {
     const product = await keystroke('f_product');

@@ -135,19 +135,12 @@ async function run(browser, text, db, backupFile, action) {
     await bench.goTo(page, key);
     await page.focus(`#${box}`);
     // As the page benchmark does: the box emptied first (untimed), which makes the search's index.
-    await page.evaluate(async (id) => {
-      const el = document.getElementById(id);
-      el.value = '';
-      el.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'deleteContentBackward' }));
-      await window.__bench.afterFrame();
-    }, box);
+    await page.evaluate((id) => window.__bench.type(document.getElementById(id), null), box);
     await page.waitForTimeout(1500);
     await profiled(page, browser, () => page.evaluate(async ([id, c]) => {
-      const el = document.getElementById(id);
       await window.__bench.afterFrame();
       const t0 = performance.now();
-      el.value = c;
-      el.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: c }));
+      window.__bench.type(document.getElementById(id), c);
       return (await window.__bench.afterFrame()) - t0;
     }, [box, ch]), action);
   } else if (kind === 'save') {

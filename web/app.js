@@ -657,7 +657,6 @@
 
   function preparePieces() {
     const record = db;
-    const idle = window.requestIdleCallback || function (f) { return setTimeout(f, 50); };
     const lists = LISTS.filter(function (k) { return Array.isArray(record[k]); });
     const made = {};
     let at = 0;
@@ -680,10 +679,10 @@
           at++;
         }
       }
-      if (at < lists.length) idle(step, { timeout: 1000 });
+      if (at < lists.length) whenIdle(step, 1000);
       else piecesOf.set(record, made);
     };
-    idle(step, { timeout: 1000 });
+    whenIdle(step, 1000);
   }
 
   // ---- The change path ---------------------------------------------------------------------
@@ -1008,6 +1007,13 @@
       }
       return v;
     };
+  }
+
+  // Runs `f` when the page is next idle, or after `timeout` ms at the latest; where the browser
+  // cannot tell idle time, after 50 ms.
+  function whenIdle(f, timeout) {
+    if (window.requestIdleCallback) window.requestIdleCallback(f, { timeout: timeout });
+    else setTimeout(f, 50);
   }
 
   // `make()`'s result, made on the first call and given to every later one. A promise that fails
@@ -1759,15 +1765,15 @@
     return true;
   }
 
-  // The tables (or, with `frames`, the table frames) in `root`, in document order. Found without
-  // looking inside them: a table of twenty thousand rows is a hundred and eighty thousand elements,
-  // which a selector query walks through on every keystroke of a search.
-  function tablesIn(root, frames) {
+  // The tables in `root`, in document order. Found without looking inside them: a table of twenty
+  // thousand rows is a hundred and eighty thousand elements, which a selector query walks through
+  // on every keystroke of a search.
+  function tablesIn(root) {
     const found = [];
     const look = function (el) {
       for (let child = el.firstElementChild; child; child = child.nextElementSibling) {
-        if (frames ? child.classList.contains('tablewrap') : child.tagName === 'TABLE') found.push(child);
-        else if (child.tagName !== 'TABLE') look(child);
+        if (child.tagName === 'TABLE') found.push(child);
+        else look(child);
       }
     };
     look(root);
@@ -1818,12 +1824,12 @@
   // page, see keepTables) keeps its work; it goes on when the table is shown again, or when a
   // patch needs it.
   const FIRST_GROUPS = 1;
-  // An idle slice works for what is left of the browser's idle period, but at least FILL_SLICE ms
-  // (a slice whose time ran out) and at most FILL_MOST ms, about a frame, which is the longest a
+  // An idle slice works for what is left of the browser's idle period, but at least SLICE_LEAST ms
+  // (a slice whose time ran out) and at most SLICE_MOST ms, about a frame, which is the longest a
   // key pressed meanwhile waits. Slices of a fixed 5 ms left a heavy shop's sales table (20,000
   // rows) unfinished for 1.3 to 1.7 s after the page fell quiet; these finish it within 0.7 s.
-  const FILL_SLICE = 5;
-  const FILL_MOST = 20;
+  const SLICE_LEAST = 5;
+  const SLICE_MOST = 20;
 
   // What tableMarkup left for later: by the number it wrote in `data-later` until the markup is
   // in the document (takeLater), then by group element (groupsLater); the tables on show with
@@ -1890,8 +1896,8 @@
     fillSoon();
   }
 
-  // Does what is left to do in one group: its rows written, or the search's states put on them.
-  // Returns whether there was anything.
+  // Does what is left to do in one group: its rows written, then the search's states put on them
+  // (a search that came before the rows leaves both). Returns whether there was anything.
   function groupWork(body) {
     const later = groupsLater.get(body);
     if (later) {
@@ -1900,23 +1906,14 @@
       for (let at = later.from, end = later.from + later.n; at < end; at++) s += rowMarkup(later.cols, later.rows[at]);
       body.innerHTML = s;
       workLeft(body, false);
-      // A search that came first left the rows' states: they show as it left them.
-      const states = statesLater.get(body);
-      if (states) {
-        statesLater.delete(body);
-        putStates(body, states);
-        workLeft(body, false);
-      }
-      return true;
     }
     const states = statesLater.get(body);
     if (states) {
       statesLater.delete(body);
       putStates(body, states);
       workLeft(body, false);
-      return true;
     }
-    return false;
+    return Boolean(later || states);
   }
 
   function putStates(body, hide) {
@@ -1940,14 +1937,13 @@
   // When an idle slice that started now with `deadline` (absent for a timer's) ends.
   function sliceEnd(deadline) {
     const spare = deadline && !deadline.didTimeout ? deadline.timeRemaining() - 1 : 0;
-    return performance.now() + Math.min(FILL_MOST, Math.max(FILL_SLICE, spare));
+    return performance.now() + Math.min(SLICE_MOST, Math.max(SLICE_LEAST, spare));
   }
 
   function fillSoon() {
     if (filling.scheduled || !filling.tables.size) return;
     filling.scheduled = true;
-    const idle = window.requestIdleCallback || function (f) { return setTimeout(f, 50); };
-    idle(fillSlice, { timeout: 500 });
+    whenIdle(fillSlice, 500);
   }
 
   // One idle slice: groups of the tables on show, from the top, for the time above. Tables no
@@ -2691,13 +2687,13 @@
   // kept, every row shown again (the box is empty when the page comes back).
   function keepTables(next) {
     if (next === page || !pageOf(page).lists) return;
-    const frames = tablesIn($('main'), true);
-    frames.forEach(function (frame) {
-      const table = frame.querySelector('table');
+    const tables = tablesIn($('main'));
+    tables.forEach(function (table) {
       const index = rowIndexes.get(table);
       if (index && index.shown !== index.count) index.shown = showRows(table, index.count, function () { return true; });
     });
-    keptOf(shownRecord())[page] = frames;
+    // Each in its frame (tableMarkup), which is what the page's slot takes back.
+    keptOf(shownRecord())[page] = tables.map(function (table) { return table.parentNode; });
   }
 
   // What each preference kept beside the record is shown on: the time of the last backup and of
@@ -3352,8 +3348,7 @@
   function indexSoon() {
     if (indexing.scheduled) return;
     indexing.scheduled = true;
-    const idle = window.requestIdleCallback || function (f) { return setTimeout(f, 50); };
-    idle(indexSlice, { timeout: 1000 });
+    whenIdle(indexSlice, 1000);
   }
 
   // One idle slice of the indexes of the record page on show.
