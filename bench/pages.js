@@ -103,6 +103,8 @@ const PAGE_TARGETS = {
 };
 const OTHER_PAGE = { ms: 150, ratio: 1.5 };
 const TWO_FRAMES_MS = 33.4;
+// At 4×, a save may take this much beyond its floors (local storage's write and the journal's flush).
+const SAVE_WORK_MS = 100;
 // With the page's CPU slowed 4 times over, a shop's old PC: the targets of a quiet machine. Items
 // not named here have none at 4×; pages have no ratio to their floor there.
 const SLOW_TARGETS = {
@@ -488,6 +490,67 @@ async function timeSubmit(page, formId) {
   }, formId);
 }
 
+// The floors of a durable save, in the page: the stored text written whole to local storage (with
+// a space more, then put back untimed), and a strict IndexedDB transaction of what the journal
+// keeps of a sale (its entry, the mark of a change not yet shown and a count), to its completion:
+// the flush to disk. And the journal's reading at a start: a new connection and the one read
+// transaction (entries after the stored text's count, the marks, the newest named), to complete.
+async function measureSaveFloors(page) {
+  const local = await repeat(() => page.evaluate((key) => {
+    const text = localStorage.getItem(key);
+    const t0 = performance.now();
+    localStorage.setItem(key, text + ' ');
+    const ms = performance.now() - t0;
+    localStorage.setItem(key, text);
+    return { ms };
+  }, DBKEY));
+  const journal = await repeat((i) => page.evaluate((i) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('vantri_grocery', 1);
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const idb = open.result;
+      const entry = {
+        revision: 1, time: Date.now(), length: 4500000, prefs: null, op: 'append', list: 'sales',
+        item: { id: `S${Date.now()}`, date: '2027-01-02', customer: `বেঞ্চ ক্রেতা ${i}`, product: 'মিনিকেট চাল', qty: 2, total: 150, paid: 100 },
+      };
+      const t0 = performance.now();
+      const t = idb.transaction('meta', 'readwrite', { durability: 'strict' });
+      const meta = t.objectStore('meta');
+      meta.put(entry, ['bench', i]);
+      meta.put(true, ['bench-news', i]);
+      meta.put(i, 'bench-count');
+      t.onabort = () => reject(t.error);
+      t.oncomplete = () => {
+        const ms = performance.now() - t0;
+        const clean = idb.transaction('meta', 'readwrite');
+        clean.objectStore('meta').delete(['bench', i]);
+        clean.objectStore('meta').delete(['bench-news', i]);
+        clean.objectStore('meta').delete('bench-count');
+        clean.oncomplete = () => { idb.close(); resolve({ ms }); };
+      };
+    };
+  }), i));
+  const read = await repeat(() => page.evaluate(() => new Promise((resolve, reject) => {
+    const t0 = performance.now();
+    const open = indexedDB.open('vantri_grocery', 1);
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const idb = open.result;
+      const counted = parseInt(localStorage.getItem('vantri_grocery_revision'), 10) || 0;
+      const t = idb.transaction('meta');
+      const meta = t.objectStore('meta');
+      meta.getAll(IDBKeyRange.bound(['journal', counted], ['journal', Infinity], true, false));
+      meta.get('announced');
+      meta.getAllKeys(IDBKeyRange.bound(['news', -Infinity], ['news', Infinity]));
+      t.oncomplete = () => {
+        idb.close();
+        resolve({ ms: performance.now() - t0 });
+      };
+    };
+  })));
+  return { local, journal, read };
+}
+
 // Opens the add form with `opener`, types `values` (selector -> text) and times the submit click.
 async function measureSave(page, pageKey, opener, formId, values) {
   await goTo(page, pageKey);
@@ -820,10 +883,19 @@ async function measureAll(browser, db, text, backupFile, rate) {
   }
 
   if (ONLY.has('saves')) {
+    const floors = await measureSaveFloors(page);
+    rows.push(row('local storage: the stored text written', floors.local, { note: 'floor of a save' }));
+    rows.push(row('journal: a sale\'s entry, strict (flushed)', floors.journal, { note: 'floor of a save' }));
+    rows.push(row('journal: read at a start', floors.read, { note: 'adds to every start' }));
+    log(`floors${tag}: local storage ${stats(floors.local).median.toFixed(0)} ms, journal ${stats(floors.journal).median.toFixed(0)} ms, ` +
+      `journal read ${stats(floors.read).median.toFixed(0)} ms`);
+    // On the old PC a durable save is held against its own floors, measured just now in the same
+    // run: local storage's write, the journal's flush, and 100 ms for the page's work.
+    const slowSave = { ms: Math.round(stats(floors.local).median + stats(floors.journal).median + SAVE_WORK_MS) };
     const sale = await measureSave(page, 'sales', '[data-addsimple="sales"]', 'simpleForm', {
       '#f_customer': 'বেঞ্চ ক্রেতা #', '#f_product': db.products[0].nameBn, '#f_qty': 2, '#f_total': 150, '#f_paid': 100,
     });
-    rows.push(row('save one sale', sale, { target: aim(TARGETS.save, SLOW_TARGETS.save) }));
+    rows.push(row('save one sale (durable)', sale, { target: aim(TARGETS.save, slowSave), note: rate === 4 ? 'floors + 100 at 4×' : '' }));
     log(`save sale${tag}: ${stats(sale).median.toFixed(0)} ms`);
     const purchase = await measureSave(page, 'purchase', '[data-addsimple="purchases"]', 'simpleForm', {
       '#f_supplier': 'বেঞ্চ ডিলার #', '#f_product': db.products[1].nameBn, '#f_qty': 10, '#f_total': 900,

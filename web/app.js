@@ -317,6 +317,35 @@
     viewLocked: [
       'ফাইলের দর্শন চলাকালে যোগ, এডিট, মুছা, রিস্টোর, আর্কাইভ, সেটিংস ও ছবি ছোট করা বন্ধ থাকে; আগে দর্শন বন্ধ করুন।',
       'While a file is on show, adding, editing, deleting, restoring, archiving, settings and shrinking pictures are off: close the view first.'],
+    // What a start brought back from the journal (in both languages at once, like the bar above)
+    recoveredOne: ['ব্রাউজার বন্ধ হওয়ার আগে করা {n}টি পরিবর্তন ডিস্কে পৌঁছায়নি; সেটি ফিরিয়ে আনা হয়েছে: {list}।',
+      '{n} change made before the browser stopped was brought back: {list}.'],
+    recoveredMany: ['ব্রাউজার বন্ধ হওয়ার আগে করা {n}টি পরিবর্তন ডিস্কে পৌঁছায়নি; সেগুলো ফিরিয়ে আনা হয়েছে: {list}।',
+      '{n} changes made before the browser stopped were brought back: {list}.'],
+    unshownOne: ['ব্রাউজার বন্ধ হওয়ার ঠিক আগের এই পরিবর্তনটি সংরক্ষিত আছে, যদিও সেইভ হয়েছে বলে হয়তো দেখানো হয়নি: {list}।',
+      'This change, made just before the browser stopped, is stored, though it may not have been shown as saved: {list}.'],
+    unshownMany: ['ব্রাউজার বন্ধ হওয়ার ঠিক আগের এই {n}টি পরিবর্তন সংরক্ষিত আছে, যদিও সেইভ হয়েছে বলে হয়তো দেখানো হয়নি: {list}।',
+      'These {n} changes, made just before the browser stopped, are stored, though they may not have been shown as saved: {list}.'],
+    recoveredKeepOne: ['এটি আবার লিখবেন না।', 'Do not type it in again.'],
+    recoveredKeep: ['এগুলো আবার লিখবেন না।', 'Do not type them in again.'],
+    recoveredAt: ['{what}, {time}-এ', '{what} at {time}'],
+    backSale: ['{who}-এর কাছে বিক্রি {amount}', 'a sale to {who} {amount}'],
+    backPurchase: ['{who}-এর কাছ থেকে ক্রয় {amount}', 'a purchase from {who} {amount}'],
+    backExpense: ['খরচ {what} {amount}', 'an expense, {what} {amount}'],
+    backCustomer: ['গ্রাহক {who}', 'a customer, {who}'],
+    backSupplier: ['সরবরাহকারী {who}', 'a supplier, {who}'],
+    backProduct: ['পণ্য {what}', 'the product {what}'],
+    backRemoved: ['মুছে ফেলা পণ্য {what}', 'the product {what} deleted'],
+    backSettings: ['দোকানের তথ্য', 'the shop\'s details'],
+    backRestore: ['একটি ব্যাকআপ রিস্টোর', 'a backup restored'],
+    backArchive: ['{from} তারিখের আগের হিসাব আর্কাইভ', 'the records before {from} archived'],
+    backAfresh: ['নতুন করে শুরু', 'a fresh start'],
+    backShrink: ['সংরক্ষিত ছবি ছোট করা', 'stored pictures made smaller'],
+    backWhole: ['পুরো হিসাবের একটি পরিবর্তন', 'a change to the whole record'],
+    dismiss: ['ঠিক আছে', 'Dismiss'],
+    journalOff: [
+      'এই ব্রাউজারে প্রতিটি পরিবর্তনের দ্বিতীয় কপি ডিস্কে রাখা যাচ্ছে না: বিদ্যুৎ চলে গেলে বা ব্রাউজার হঠাৎ বন্ধ হলে শেষ কয়েক মিনিটের পরিবর্তন হারাতে পারে। নিয়মিত ব্যাকআপ ডাউনলোড করুন।',
+      'This browser cannot keep a second copy of each change on disk: after a power cut or a crash, the last minutes of changes may be lost. Download backups regularly.'],
     // The question before a restore
     restoreAsk: [
       'এই ফাইলটি রিস্টোর করবেন? দোকানের সব হিসাব এর হিসাব দিয়ে বদলে যাবে।\n\nফাইলে আছে: {file}।\nদোকানে এখন আছে: {shop}।\n\nবদলানোর আগে এখনকার হিসাবের একটি নিরাপত্তা কপি ডাউনলোড হবে।',
@@ -495,7 +524,15 @@
     // The name of the file that holds the records the last restore in this page replaced
     // (downloaded just before it), for the backup page to name; null before any restore. Set by
     // applyBackup.
-    undoFile: null
+    undoFile: null,
+    // Whether the journal keeps every change on disk: 'on', 'off' where IndexedDB cannot be used
+    // or refuses (a stop may then lose the last changes), 'unknown' before the start has looked.
+    // Set by recoverAtStart and journalRefused.
+    journal: 'unknown',
+    // What the start brought back from the journal, until the shopkeeper dismisses it, or null:
+    // { back: the entries applied, unshown: the entries stored though perhaps never shown as
+    // saved }. Set by recoverAtStart and the dismissal.
+    recovered: null
   };
 
   // The record the pages draw: the file on view, or else the shop's own.
@@ -704,6 +741,8 @@
   const LOCK = 'vantri_grocery_db';
   const REVKEY = 'vantri_grocery_revision';
   const SYNC_WAIT = 10000;
+  // The longest the first drawing waits for the journal (see startDrawing).
+  const START_WAIT = 3000;
   // In English in both languages: see KEPT ON PURPOSE.
   const NOT_IN_STEP = 'Not saved: the newest change to the records has not reached this window yet; another window ' +
     'of the shop may still be saving it. Nothing was changed; please try again.';
@@ -712,16 +751,30 @@
   // whether it is alone from the browser, whose answer does not wait on any window's work.
   const PRESENCE = 'vantri_grocery_window';
 
+  // This window's share of PRESENCE: `held` resolves once it is held (null while it is not asked
+  // for), `release` lets it go. A page kept in the browser's back-forward cache is no open window:
+  // it lets its share go (leavePresence), so that a lone window is not taken for one of two and
+  // kept waiting on every save, and takes it again when it is shown. Set by present, leavePresence.
+  const presence = { held: null, release: null };
+
   // Resolves once this window holds its share of PRESENCE (at once without Web Locks).
-  const present = once(function () {
+  function present() {
+    if (presence.held) return presence.held;
     if (!navigator.locks || typeof navigator.locks.request !== 'function') return Promise.resolve();
-    return new Promise(function (held) {
+    presence.held = new Promise(function (held) {
       navigator.locks.request(PRESENCE, { mode: 'shared' }, function () {
         held();
-        return new Promise(function () { /* held for the window's life */ });
+        return new Promise(function (release) { presence.release = release; });
       }).catch(function () { held(); });
     });
-  });
+    return presence.held;
+  }
+
+  function leavePresence() {
+    if (presence.release) presence.release();
+    presence.release = null;
+    presence.held = null;
+  }
 
   // Whether another window of the shop is open; true where it cannot be told.
   async function othersOpen() {
@@ -735,8 +788,10 @@
     }
   }
 
-  // The IndexedDB database that holds the revision, opened once (the first change asks for it);
-  // null where there is none.
+  // The IndexedDB database that holds the revision and the journal, opened once (the first change
+  // or the start asks for it); null where there is none. It keeps its first version: the journal's
+  // entries stand in the store of the count, so that one transaction writes both, and a window
+  // still running an older page opens the database as it is.
   const openRevisions = once(function () {
     return new Promise(function (resolve) {
       let request;
@@ -768,7 +823,7 @@
   // Resolves once the database has taken the write, not once it has committed it: a transaction
   // holds the store from then on, and IndexedDB runs a later transaction on the same store (the
   // next window's read, started only after this window lets the lock go) after this one, so that
-  // read sees the new count. Waiting for the commit cost most of a second behind a large record.
+  // read sees the new count. Only a change that the journal could not keep counts this way.
   function writeSharedRevision(store, n) {
     return new Promise(function (resolve) {
       try {
@@ -781,6 +836,296 @@
       }
     });
   }
+
+  // ---- The journal
+  //
+  // Local storage reaches the disk late: the browser writes an origin's storage in batches, 5 s
+  // after a change at the earliest, and a year's record only every three quarters of an hour; a
+  // power cut, a crash or End task loses what was not yet written, and a large record can miss
+  // even a normal close. So every change is also kept here, in IndexedDB with strict durability
+  // (flushed to disk), before local storage takes it and before the shop is told that it is saved;
+  // a start applies to the stored text, in order and exactly once, what it lacks (recoverAtStart).
+  //
+  // - An entry stands under ['journal', revision], written in the one transaction that counts the
+  //   revision, under the lock: every window's changes have one order, and no window counts a
+  //   revision that another's entry holds.
+  // - It holds the change (a record appended, a record replaced, products removed, a member set),
+  //   or the whole stored text for a change of the whole (a restore, an archive, a fresh start,
+  //   shrunk pictures, the first change to a shop that was never stored); the local-storage
+  //   preferences written with it (an archive's start date); and the length of the text it leaves.
+  // - The stored text holds the revision counted under REVKEY, or the one after it: the count is a
+  //   second write after the record's, and the browser may put the two on disk apart. An entry
+  //   that cannot be applied twice (an append, a removal) changes the text's length, so a text of
+  //   that entry's length holds it already; any other entry is applied again without harm.
+  //   Without a count (local storage emptied, or never written by this path) only a whole text is
+  //   applied.
+  // - ['news', revision] marks a change not yet shown as saved: set with the entry, taken away once
+  //   the page has drawn it, or a start has named it.
+  // - 'announced' is the newest revision that a start has named: a change brought back a second
+  //   time (a stop straight after a recovery) is applied without being named again.
+  // - An entry is kept until a start in a browser started afresh, whose local storage came from
+  //   the disk, reads a stored text that holds it (STARTED); so the journal holds the changes since
+  //   the browser's last start, and those that its disk still lacks.
+  const NEWS = 'news';
+  const ANNOUNCED = 'announced';
+
+  function journalKey(r) {
+    return ['journal', r];
+  }
+
+  // The entries from revision `from` on (`from` excluded when `open`).
+  function journalFrom(from, open) {
+    return IDBKeyRange.bound(journalKey(from), journalKey(Infinity), Boolean(open), false);
+  }
+
+  function newsKey(r) {
+    return [NEWS, r];
+  }
+
+  function allNews() {
+    return IDBKeyRange.bound(newsKey(-Infinity), newsKey(Infinity));
+  }
+
+  // An entry that applied twice would double what it did.
+  function appliesOnce(entry) {
+    return entry.op === 'append' || entry.op === 'remove';
+  }
+
+  // What the journal keeps of `made` (see prepare), the change that revision `revision` writes.
+  function journalEntry(made, revision) {
+    const e = made.effect;
+    const entry = { revision: revision, time: Date.now(), length: made.text.length, prefs: e.prefs || null };
+    const list = e.list;
+    if (!made.anywhere && made.stored && e.op === 'append') {
+      entry.op = 'append';
+      entry.list = list;
+      entry.item = made.record[list][e.index];
+    } else if (!made.anywhere && made.stored && e.op === 'replace' && e.index !== undefined) {
+      entry.op = 'replace';
+      entry.list = list;
+      entry.index = e.index;
+      entry.item = made.record[list][e.index];
+    } else if (!made.anywhere && made.stored && e.op === 'replace') {
+      entry.op = 'member';
+      entry.member = list;
+      entry.value = made.record[list];
+    } else if (!made.anywhere && made.stored && e.op === 'remove') {
+      entry.op = 'remove';
+      entry.list = list;
+      entry.indices = e.indices;
+      entry.items = e.indices.map(function (i) { return made.base[list][i]; });
+    } else {
+      entry.op = 'whole';
+      entry.kind = e.kind || null;
+      entry.text = made.text;
+    }
+    return entry;
+  }
+
+  // Keeps `entry` and counts its revision, flushed to disk; resolves false when the database
+  // refuses (a full disk) or cannot be used.
+  function keepEntry(store, entry) {
+    return new Promise(function (resolve) {
+      try {
+        const t = store.transaction('meta', 'readwrite', { durability: 'strict' });
+        const meta = t.objectStore('meta');
+        meta.put(entry, journalKey(entry.revision));
+        meta.put(true, newsKey(entry.revision));
+        meta.put(entry.revision, 'revision');
+        t.oncomplete = function () { resolve(true); };
+        t.onabort = t.onerror = function () { resolve(false); };
+      } catch (e) {
+        resolve(false);
+      }
+    });
+  }
+
+  // Takes back the entry of revision `revision`, which local storage refused, and the count with
+  // it (to `shared`).
+  function dropEntry(store, revision, shared) {
+    return new Promise(function (resolve) {
+      try {
+        const t = store.transaction('meta', 'readwrite', { durability: 'strict' });
+        const meta = t.objectStore('meta');
+        meta.delete(journalKey(revision));
+        meta.delete(newsKey(revision));
+        meta.put(shared, 'revision');
+        t.oncomplete = t.onabort = function () { resolve(); };
+      } catch (e) {
+        resolve();
+      }
+    });
+  }
+
+  // The change of revision `revision` was drawn as saved: no start needs to name it.
+  function entryShown(revision) {
+    if (revision === undefined) return;
+    openRevisions().then(function (store) {
+      if (!store) return;
+      try {
+        store.transaction('meta', 'readwrite', { durability: 'relaxed' }).objectStore('meta').delete(newsKey(revision));
+      } catch (e) { /* named at the next start, as a change that may not have been shown */ }
+    });
+  }
+
+  // What a start reads of the journal: the entries after revision `after` (`entries`), those up to
+  // it of changes not yet shown (`earlier`), the revisions of every change not yet shown (`news`)
+  // and the newest revision named (`announced`). Resolves null when it cannot be read.
+  function readJournal(store, after) {
+    return new Promise(function (resolve) {
+      const read = { entries: [], earlier: [], news: new Set(), announced: 0 };
+      try {
+        const t = store.transaction('meta');
+        const meta = t.objectStore('meta');
+        meta.getAll(journalFrom(after, true)).onsuccess = function (e) { read.entries = e.target.result; };
+        meta.get(ANNOUNCED).onsuccess = function (e) {
+          if (typeof e.target.result === 'number') read.announced = e.target.result;
+        };
+        meta.getAllKeys(allNews()).onsuccess = function (e) {
+          e.target.result.forEach(function (key) {
+            const r = key[1];
+            read.news.add(r);
+            if (r > after) return; // among the entries read above
+            meta.get(journalKey(r)).onsuccess = function (got) {
+              if (got.target.result) read.earlier.push(got.target.result);
+            };
+          });
+        };
+        t.oncomplete = function () { resolve(read); };
+        t.onabort = t.onerror = function () { resolve(null); };
+      } catch (e) {
+        resolve(null);
+      }
+    });
+  }
+
+  // After a start: what it named is named, what it was told of is no longer news, and, in a
+  // browser started afresh, the entries that the text read from the disk holds are dropped.
+  function settleJournal(store, named, news, held, drop) {
+    return new Promise(function (resolve) {
+      try {
+        const t = store.transaction('meta', 'readwrite', { durability: 'strict' });
+        const meta = t.objectStore('meta');
+        if (named) meta.put(named, ANNOUNCED);
+        news.forEach(function (r) { meta.delete(newsKey(r)); });
+        if (drop) meta.delete(IDBKeyRange.bound(journalKey(-Infinity), journalKey(held)));
+        t.oncomplete = t.onabort = function () { resolve(); };
+      } catch (e) {
+        resolve();
+      }
+    });
+  }
+
+  // Applies one entry other than a whole text to `record` (as readRecord makes it).
+  function applyEntry(record, entry) {
+    const list = Array.isArray(record[entry.list]) ? record[entry.list] : null;
+    if (entry.op === 'member') setMember(record, entry.member, entry.value);
+    else if (entry.op === 'append') {
+      if (list) list.push(entry.item);
+      else setMember(record, entry.list, [entry.item]);
+    } else if (entry.op === 'replace' && list && entry.index < list.length) list[entry.index] = entry.item;
+    else if (entry.op === 'remove' && list) {
+      setMember(record, entry.list, list.filter(function (x, i) { return entry.indices.indexOf(i) < 0; }));
+    }
+  }
+
+  // The stored text `text`, counted as revision `counted` (0: not counted), brought up to date
+  // with `entries` (in order of revision; see The journal): { held, revision, applied, text,
+  // prefs }. `held` is the revision the text held already, `revision` the one it holds after the
+  // entries `applied`, `text` the new text (null when none was applied) and `prefs` the
+  // preferences to write with it. After a gap in the revisions only a whole text applies.
+  function replay(text, counted, entries) {
+    const length = (text || '').length;
+    let held = counted;
+    let at = counted;
+    let chained = counted > 0;
+    let record = null;
+    let heldEntry = null;
+    const applied = [];
+    for (let n = 0; n < entries.length; n++) {
+      const entry = entries[n];
+      if (entry.revision <= at) continue;
+      if (entry.op !== 'whole' && !(chained && entry.revision === at + 1)) {
+        chained = false;
+        continue;
+      }
+      if (!applied.length && at === counted && entry.op !== 'whole' && appliesOnce(entry) && entry.length === length) {
+        held = at = entry.revision;
+        heldEntry = entry; // its preferences may not have reached the disk with it
+        continue;
+      }
+      if (entry.op === 'whole') record = recordFrom(entry.text);
+      else applyEntry(record || (record = recordFrom(text)), entry);
+      at = entry.revision;
+      chained = true;
+      applied.push(entry);
+    }
+    const lastApplied = applied[applied.length - 1];
+    const out = !lastApplied ? null : lastApplied.op === 'whole' ? lastApplied.text : storedText(record, null, null);
+    const prefs = {};
+    (heldEntry ? [heldEntry] : []).concat(applied).forEach(function (entry) {
+      if (entry.prefs) Object.keys(entry.prefs).forEach(function (k) { prefs[k] = entry.prefs[k]; });
+    });
+    return { held: held, revision: at, applied: applied, text: out, prefs: prefs };
+  }
+
+  // Whether this page is the first of the browser since it started: a cookie kept for the
+  // browser's session (never on disk) says that an earlier page set it. Where no cookie can be
+  // kept, no page counts as the first, and the journal is never cut.
+  const STARTED = (function () {
+    const mark = 'vantri_grocery_started=1';
+    try {
+      if (document.cookie.split('; ').indexOf(mark) >= 0) return false;
+      document.cookie = mark + '; path=/; SameSite=Strict';
+      return document.cookie.split('; ').indexOf(mark) >= 0;
+    } catch (e) {
+      return false;
+    }
+  })();
+
+  // Before the first drawing: what the journal holds that the stored text lacks is applied to it
+  // and written, and `screen.recovered` says what came back, and which last changes are stored
+  // though they may never have been shown as saved. A window that opens beside others leaves
+  // this to them (what it lacks is on its way from them). A damaged text stays as it is.
+  async function recoverAtStart() {
+    const store = await openRevisions();
+    if (!store) {
+      screen.journal = 'off';
+      return;
+    }
+    screen.journal = 'on';
+    if (await othersOpen()) return;
+    await underLock(async function () {
+      if (readStored() !== dbText) load();
+      if (unreadable()) return;
+      const counted = readPref(REVKEY) === null ? 0 : localRevision();
+      const read = await readJournal(store, counted);
+      if (!read) return;
+      const done = replay(dbText, counted, read.entries);
+      if (done.text !== null) {
+        try {
+          localStorage.setItem(DBKEY, done.text);
+          Object.keys(done.prefs).forEach(function (k) { localStorage.setItem(k, done.prefs[k]); });
+          localStorage.setItem(REVKEY, revisionText(done.revision));
+        } catch (e) {
+          return; // the next start tries again
+        }
+        load();
+      } else {
+        Object.keys(done.prefs).forEach(function (k) { storePref(k, done.prefs[k]); });
+      }
+      const back = done.applied.filter(function (entry) { return entry.revision > read.announced; });
+      const unshown = read.earlier.concat(read.entries).filter(function (entry) {
+        return entry.revision <= done.held && read.news.has(entry.revision);
+      });
+      if (back.length || unshown.length) screen.recovered = { back: back, unshown: unshown };
+      const named = back.length ? Math.max(read.announced, done.revision) : 0;
+      const told = back.concat(unshown).map(function (entry) { return entry.revision; });
+      await settleJournal(store, named, told, done.held, STARTED);
+    });
+  }
+
+  // ---- The change path, continued
 
   function localRevision() {
     const n = parseInt(readPref(REVKEY), 10);
@@ -826,6 +1171,8 @@
   // or replaced in a list, { list: 'products', op: 'remove', indices } for products taken out,
   // { all: true, record } for a record that takes the place of the whole (restore), or
   // { none: true, message } when it finds nothing to do (nothing is written; see redraw).
+  // An effect may name the local-storage preferences written with the record (`prefs`, key ->
+  // text), and what kind of change of the whole it is (`kind`, for a start that brings it back).
   //
   // `d` is a copy of the newest stored record whose lists are copies too, so a change may push,
   // splice and replace list entries freely. A record object that it alters in place must be the
@@ -836,8 +1183,9 @@
   // storage refused the record (reported; `db` stays as it was, so memory, storage and screen
   // still tell the same story) or another window's write did not arrive in time (reported).
   // If the change throws, nothing is written and the promise is rejected with that exception.
-  // On success `db` is the record written, and the effect carries the record as it was (`before`);
-  // it asks for everything to be drawn when another window had written in between.
+  // On success `db` is the record written, and the effect carries the record as it was (`before`)
+  // and the revision it was counted as; it asks for everything to be drawn when another window
+  // had written in between. The change is in the journal, on disk, before the promise resolves.
   // While the stored text is damaged, only a change that `mends` it (a restore, a fresh start) is
   // written; every other is refused, so that the text stays as it is until the shopkeeper decides.
   async function commit(change, mends) {
@@ -859,11 +1207,12 @@
     return done;
   }
 
-  // Under the lock: waits for the newest revision to reach this window, counts the next one and
-  // writes. Every way out but a written change sets the count in IndexedDB back to what it was.
+  // Under the lock: waits for the newest revision to reach this window, makes the change, keeps
+  // it in the journal with the next count, then writes it to local storage. A change that is not
+  // written leaves the journal and the count as they were.
   async function writeInStep(change, store, mends) {
     const shared = store ? await sharedRevision(store) : null;
-    if (shared === null) return write(change, null, mends);
+    if (shared === null) return write(prepare(change, mends), null);
     // Behind the count, a window that is alone waits for nothing: the count is ahead because a
     // writer died between counting and writing (a power cut), and the stored record is the newest
     // there is. With other windows open, it waits for their write to arrive. A local storage
@@ -875,29 +1224,43 @@
       await writeSharedRevision(store, localRevision());
       return { refused: NOT_IN_STEP };
     }
-    // The count goes to IndexedDB before the record goes to local storage: behind a large write
-    // to local storage, the browser takes most of a second to answer IndexedDB.
+    const made = prepare(change, mends);
+    if (made.done) return made.done;
     const revision = Math.max(shared, localRevision()) + 1;
-    await writeSharedRevision(store, revision);
-    let done = null;
-    try {
-      done = write(change, revision, mends);
-      return done;
-    } finally {
-      if (!done || done.refused || done.none || done.uncounted) writeSharedRevision(store, shared);
+    const kept = await keepEntry(store, journalEntry(made, revision));
+    if (!kept) {
+      journalRefused();
+      await writeSharedRevision(store, revision);
     }
+    const done = write(made, revision);
+    if (done.refused || done.uncounted) {
+      if (kept) dropEntry(store, revision, shared);
+      else writeSharedRevision(store, shared);
+    }
+    return done;
   }
 
-  // Reads, changes and writes the record in one synchronous step, then counts the revision
-  // `revision` (null without IndexedDB) in local storage. A count that storage refuses marks the
-  // effect `uncounted`: other windows then read the record without waiting, as they would
-  // without IndexedDB. A record that another window wrote since is taken in first: the change is
-  // made to it (and refused when it is damaged, unless the change `mends`).
-  function write(change, revision, mends) {
+  // The journal cannot be written (a full disk, a browser that refuses): saving goes on as
+  // before it, and the backup page says what a stop may lose.
+  function journalRefused() {
+    if (screen.journal === 'off') return;
+    screen.journal = 'off';
+    redraw({ pref: JOURNAL });
+  }
+
+  // Reads the newest record and makes the change on a copy of it, writing nothing. Returns
+  // { done } when there is nothing to write (a refusal, or the effect of a change that found
+  // nothing to do); else what `write` writes: the effect, the record and its text, the record
+  // before (`before`) and the one the change was made on (`base`), whether the change may have
+  // touched any record (`anywhere`) and whether a text was stored before it (`stored`).
+  // A record that another window wrote since is taken in first: the change is made to it (and
+  // refused when it is damaged, unless the change `mends`).
+  function prepare(change, mends) {
     const before = db;
     const fresh = readStored() !== dbText;
     if (fresh) load();
-    if (unreadable() && !mends) return { refused: sentence('damagedPaused') };
+    if (unreadable() && !mends) return { done: { refused: sentence('damagedPaused') } };
+    const stored = Boolean(dbText);
     const next = workingCopy(db);
     const effect = change(next);
     if (effect.none) {
@@ -907,31 +1270,43 @@
         effect.all = true;
       }
       effect.after = db;
-      return effect;
+      return { done: effect };
     }
     const record = effect.record || next;
     // A change that does not say what it touched may have altered any record in place; a record
     // read afresh has no pieces yet.
-    const anywhere = effect.all || effect.record;
+    const anywhere = Boolean(effect.all || effect.record);
     const text = storedText(record, fresh || anywhere ? null : before,
       effect.op === 'replace' ? { list: effect.list, index: effect.index } : null);
+    if (fresh) effect.all = true;
+    return { effect: effect, record: record, text: text, before: before, base: db, anywhere: anywhere, stored: stored };
+  }
+
+  // Writes what `prepare` made to local storage, with the preferences it names, then counts the
+  // revision `revision` (null without IndexedDB) under REVKEY. A count that storage refuses marks
+  // the effect `uncounted`: other windows then read the record without waiting, as they would
+  // without IndexedDB.
+  function write(made, revision) {
+    if (made.done) return made.done;
+    const effect = made.effect;
     try {
-      localStorage.setItem(DBKEY, text);
+      localStorage.setItem(DBKEY, made.text);
     } catch (e) {
       // Storage holds what it held; so does memory, read back from it when the change may have
       // altered a record in place.
-      if (anywhere || effect.op === 'replace') load();
+      if (made.anywhere || effect.op === 'replace') load();
       return { refused: SAVE_FAILED };
     }
-    db = record;
+    if (effect.prefs) Object.keys(effect.prefs).forEach(function (k) { storePref(k, effect.prefs[k]); });
+    db = made.record;
     // The text as storage gives it back: the same text, and the very string that the next
     // read returns, so the next save tells that nobody wrote since without comparing 4 M characters.
-    dbText = readStored() || text;
-    if (fresh) effect.all = true;
-    effect.before = before;
-    effect.after = record;
+    dbText = readStored() || made.text;
+    effect.before = made.before;
+    effect.after = made.record;
     storePref(CHANGEKEY, new Date().toISOString());
     if (revision === null) return effect;
+    effect.revision = revision;
     try {
       localStorage.setItem(REVKEY, revisionText(revision));
     } catch (e) {
@@ -967,6 +1342,7 @@
     // Another window's record may have been taken in since the write: then all is drawn.
     redraw(db === effect.after ? effect : { all: true, typed: true });
     if (saved) saved();
+    entryShown(effect.revision);
     if (effect.message) alert(effect.message);
     return !effect.none;
   }
@@ -2544,7 +2920,9 @@
       Math.min(1, use.share).toFixed(4) + '"></meter>' +
       '<div class="storageline" data-forecast>' + esc(forecastText(r, use)) + '</div>' +
       '<div class="storageline">' + esc(pictures) + '</div>' +
-      '<div class="storageline" data-persist="' + screen.persistence + '">' + esc(persistenceText()) + '</div></div>' +
+      '<div class="storageline" data-persist="' + screen.persistence + '">' + esc(persistenceText()) + '</div>' +
+      (screen.journal === 'off' ? '<div class="storageline" data-journal="off">' + esc(sentence('journalOff')) + '</div>' : '') +
+      '</div>' +
       shrinkPanel(r);
   }
 
@@ -2679,6 +3057,7 @@
 
   function drawAll() {
     showDamage();
+    showRecovered();
     renderNav();
     render();
   }
@@ -2698,14 +3077,17 @@
 
   // What each preference kept beside the record is shown on: the time of the last backup and of
   // the last change (the backup reminder), the date the records start from after an archive,
-  // whether the browser promised to keep the data (PERSISTENCE, not stored), and the cash memo's
+  // whether the browser promised to keep the data (PERSISTENCE, not stored) and whether the journal
+  // keeps each change (JOURNAL, not stored), and the cash memo's
   // paper. The page is drawn again keeping what is typed in its fields (the settings page's).
   const PERSISTENCE = 'persistence';
+  const JOURNAL = 'journal';
   const PREF_PAGES = {};
   PREF_PAGES[BACKUPKEY] = ['dashboard', 'backup'];
   PREF_PAGES[CHANGEKEY] = ['dashboard', 'backup'];
   PREF_PAGES[ARCHIVEKEY] = ['reports'];
   PREF_PAGES[PERSISTENCE] = ['backup'];
+  PREF_PAGES[JOURNAL] = ['backup'];
   PREF_PAGES[MEMOKEY] = ['settings'];
 
   // The one redraw step: every draw after start-up comes through here, told what happened (the
@@ -2728,6 +3110,8 @@
   //   { pref: key }
   //       a preference in PREF_PAGES changed: the page on show is drawn again if it shows it,
   //       keeping what was typed in its fields.
+  //   { bars: true }
+  //       what the start brought back was dismissed: its bar goes.
   //   { lang: 'bn' | 'en' }
   //       the interface language: the frame's labels, then everything anew with typed text kept.
   //   { theme: 'light' | 'dark' }
@@ -2761,6 +3145,10 @@
     }
     if (e.pref) {
       if (PREF_PAGES[e.pref].indexOf(page) >= 0) keepingTyped(render);
+      return;
+    }
+    if (e.bars) {
+      showRecovered();
       return;
     }
     if (e.all) {
@@ -3058,6 +3446,10 @@
       shrinkPictures: writing(shrinkPictures),
       closeView: closeView,
       downloadStored: function () { saveStoredText(); },
+      dismissRecovered: function () {
+        screen.recovered = null;
+        redraw({ bars: true });
+      },
       startAfresh: writing(startAfresh, true),
       exportList: function (el) { exportList(el.getAttribute('data-export')); },
       exportWorkbook: exportWorkbook,
@@ -3189,6 +3581,19 @@
     });
     // The memo on paper stays until the printing is over.
     window.addEventListener('afterprint', clearMemo);
+
+    // A page kept in the back-forward cache is no open window of the shop until it is shown again;
+    // what other windows wrote meanwhile is drawn then.
+    window.addEventListener('pagehide', function (e) {
+      if (e.persisted) leavePresence();
+    });
+    window.addEventListener('pageshow', function (e) {
+      if (!e.persisted) return;
+      present();
+      if (readStored() === dbText) return;
+      followStored();
+      redraw({ all: true, typed: true });
+    });
 
     // Another window of the application changed the stored data or a preference: follow it. The
     // page on show is drawn from the newest record; an open dialog stays open with what was typed.
@@ -4089,7 +4494,7 @@
         copy.image = small;
         d.products[i] = copy;
       });
-      return { all: true };
+      return { all: true, kind: 'shrink' };
     }, function () {
       alert(fill(counted('shrunkOne', 'shrunk', pictures.size), { chars: countText(freed) }));
     });
@@ -4273,7 +4678,7 @@
         } catch (e) {
           throw UNDO_REFUSED;
         }
-        return { all: true, record: record };
+        return { all: true, record: record, kind: 'restore' };
       }, true);
     } catch (e) {
       if (e !== UNDO_REFUSED) {
@@ -4287,6 +4692,7 @@
     if (saved) screen.undoFile = safety;
     // A refused write has been reported; the page is drawn again for a fresh file input.
     redraw(saved || { all: true });
+    if (saved) entryShown(saved.revision);
     if (saved) alert('Backup restored'); // see KEPT ON PURPOSE
   }
 
@@ -4347,6 +4753,55 @@
       '<button class="ghost" data-action="startAfresh">' + both('startAfresh') + '</button></span></div>');
   }
 
+  // What the start brought back from the journal (screen.recovered): the bar across the top names
+  // each change, in both languages, so that nothing is typed in twice; it stays until dismissed.
+  function showRecovered() {
+    const bar = $('recoveredBar');
+    if (bar) bar.remove();
+    const told = screen.recovered;
+    if (!told) return;
+    const line = function (side) {
+      const part = function (one, many, entries) {
+        if (!entries.length) return '';
+        const n = side ? String(entries.length) : wholeAmount(entries.length);
+        const list = entries.map(function (entry) { return entryText(entry, side); }).join('; ');
+        return fill(T[entries.length === 1 ? one : many][side], { n: n, list: list }) + ' ';
+      };
+      return part('recoveredOne', 'recoveredMany', told.back) + part('unshownOne', 'unshownMany', told.unshown) +
+        T[told.back.length + told.unshown.length === 1 ? 'recoveredKeepOne' : 'recoveredKeep'][side];
+    };
+    document.querySelector('.app-shell').insertAdjacentHTML('afterbegin',
+      '<div id="recoveredBar" class="viewbar damagebar" role="alert"><span>' + esc(line(0)) + '<br>' + esc(line(1)) +
+      '</span><button class="primary" data-action="dismissRecovered">' + esc(T.dismiss[0] + ' / ' + T.dismiss[1]) +
+      '</button></div>');
+  }
+
+  // A journal entry as the bar names it, in Bengali (`side` 0) or English (1): what it was, and
+  // the time of day it was made (the clock's digits and hours).
+  function entryText(entry, side) {
+    const label = function (key, values) { return fill(T[key][side], values || {}); };
+    const item = entry.item || {};
+    let what;
+    if (entry.op === 'append' || entry.op === 'replace') {
+      const amount = { sales: item.total, purchases: item.total, expenses: item.amount };
+      const values = { who: plain(entry.list === 'purchases' ? item.supplier : entry.list === 'sales' ? item.customer : item.name),
+        what: plain(entry.list === 'products' ? (side ? item.nameEn : item.nameBn) : item.category), amount: money(amount[entry.list]) };
+      what = label({ sales: 'backSale', purchases: 'backPurchase', expenses: 'backExpense', customers: 'backCustomer',
+        suppliers: 'backSupplier' }[entry.list] || 'backProduct', values);
+    } else if (entry.op === 'remove') {
+      what = label('backRemoved', { what: (entry.items || []).map(function (p) { return plain(p && (side ? p.nameEn : p.nameBn)); }).join(', ') });
+    } else if (entry.op === 'member') what = label('backSettings');
+    else {
+      const kinds = { restore: 'backRestore', archive: 'backArchive', afresh: 'backAfresh', shrink: 'backShrink' };
+      what = label(has(kinds, entry.kind) ? kinds[entry.kind] : 'backWhole', { from: entry.prefs ? plain(entry.prefs[ARCHIVEKEY]) : '' });
+    }
+    const at = new Date(entry.time);
+    const digits = side ? ASCII_DIGITS : BENGALI_DIGITS;
+    const two = function (n) { return digits[Math.floor(n / 10)] + digits[n % 10]; };
+    const h = at.getHours();
+    return label('recoveredAt', { what: what, time: two(h % 12 || 12) + ':' + two(at.getMinutes()) + (h < 12 ? ' AM' : ' PM') });
+  }
+
   // Hands the stored text, exactly as it is, to the browser as a download; returns its name.
   function saveStoredText() {
     const name = 'Vantri-Grocery-Unreadable-Record-' + fileTime() + '.json';
@@ -4364,7 +4819,7 @@
   async function startAfresh() {
     const file = saveStoredText();
     if (!confirm(fill(sentence('startAfreshAsk'), { file: file }))) return;
-    await apply(function () { return { all: true, record: clone(SAMPLE) }; }, null, true);
+    await apply(function () { return { all: true, record: clone(SAMPLE), kind: 'afresh' }; }, null, true);
   }
 
   function closeView() {
@@ -4511,6 +4966,11 @@
       record[k].forEach(function (r) { if (archivable(r, k, cut)) inFile.add(k + '\n' + JSON.stringify(r)); });
     });
     const moved = { sales: 0, purchases: 0, expenses: 0, chars: 0 };
+    // The date the records start from is written with the removal, and kept in the journal with
+    // it: a stop between the two would leave the removal without the date.
+    const was = readPref(ARCHIVEKEY);
+    const prefs = {};
+    prefs[ARCHIVEKEY] = !was || was < cut ? cut : was;
     await apply(function (d) {
       DATED.forEach(function (k) {
         d[k] = d[k].filter(function (r) {
@@ -4522,12 +4982,9 @@
           return false;
         });
       });
-      return { all: true };
+      return { all: true, kind: 'archive', prefs: prefs };
     }, function () {
-      const was = readPref(ARCHIVEKEY);
-      if (!was || was < cut) storePref(ARCHIVEKEY, cut);
       closeModal();
-      redraw({ pref: ARCHIVEKEY });
       alert(fill(sentence('archived'), datedCounts(moved, { file: file, chars: countText(moved.chars) })));
     });
   }
@@ -4837,17 +5294,35 @@
 
   bindEvents();
   setInterval(function () { $('clock').textContent = clockText(); }, 1000);
-  redraw({ theme: readPref(THEMEKEY) === 'light' ? 'light' : 'dark' });
-  setLang(lang);
-  // After the first frame, in idle time: what the next save needs.
-  preparePieces();
-  // The offline worker keeps the application's files for use while nothing serves them; a page
-  // opened from a file, or a browser without workers, goes without. A failed registration is
-  // tried again at the next start.
-  if ('serviceWorker' in navigator && location.protocol.indexOf('http') === 0) {
-    navigator.serviceWorker.register('sw.js').catch(function () {});
+  startDrawing();
+
+  // The first drawing waits for what the journal brings back, but no longer than START_WAIT ms: a
+  // journal that does not answer (a disk in trouble) holds the shop up no longer, and what it
+  // brings back later is drawn when it comes.
+  function startDrawing() {
+    let drawn = false;
+    const draw = function () {
+      if (drawn) return;
+      drawn = true;
+      redraw({ theme: readPref(THEMEKEY) === 'light' ? 'light' : 'dark' });
+      setLang(lang);
+      // After the first frame, in idle time: what the next save needs.
+      preparePieces();
+      // The offline worker keeps the application's files for use while nothing serves them; a
+      // page opened from a file, or a browser without workers, goes without. A failed
+      // registration is tried again at the next start.
+      if ('serviceWorker' in navigator && location.protocol.indexOf('http') === 0) {
+        navigator.serviceWorker.register('sw.js').catch(function () {});
+      }
+      askToKeep();
+    };
+    recoverAtStart().catch(function () {}).then(function () {
+      if (!drawn) return draw();
+      followStored();
+      redraw({ all: true, typed: true });
+    });
+    setTimeout(draw, START_WAIT);
   }
-  askToKeep();
 
   // Asks the browser, once per start and after the first draw, to keep the origin's data even when
   // the disk runs low; the browser grants it by its own rules. Failures and missing support leave
