@@ -611,8 +611,10 @@
 
   // Reads the stored record into `db`. Writes nothing; remembers what it read, so that a later
   // change can tell whether another window has written since, and whether it was damaged.
-  function load() {
-    dbText = readStored();
+  // `text`, when given, stands for the stored text (the stored one brought up to date from the
+  // journal, about to be written).
+  function load(text) {
+    dbText = text === undefined ? readStored() : text;
     const read = readRecord(dbText);
     db = read.record;
     if (read.damaged) damagedRecords.add(db);
@@ -1219,12 +1221,19 @@
     // without the count was emptied since (it is written with the first save): there is nothing
     // to wait for. Past the time limit the count is set back to this window's, so that a writer
     // that died between counting and writing cannot hold every later save up.
-    const behind = localRevision() < shared;
-    if (behind && (await othersOpen()) && !(await reachRevision(shared)) && readPref(REVKEY) !== null) {
-      await writeSharedRevision(store, localRevision());
-      return { refused: NOT_IN_STEP };
+    // A writer that died after its journal entry (its window killed, or its page's process) left
+    // its change there: the stored record is brought up to the count from the journal, at once
+    // when this window is alone, after the wait when others are open.
+    let caught = null;
+    if (localRevision() < shared) {
+      const others = await othersOpen();
+      if (!others || !(await reachRevision(shared))) caught = await catchUp(store, shared);
+      if (others && !caught && localRevision() < shared && readPref(REVKEY) !== null) {
+        await writeSharedRevision(store, localRevision());
+        return { refused: NOT_IN_STEP };
+      }
     }
-    const made = prepare(change, mends);
+    const made = prepare(change, mends, caught);
     if (made.done) return made.done;
     const revision = Math.max(shared, localRevision()) + 1;
     const kept = await keepEntry(store, journalEntry(made, revision));
@@ -1238,6 +1247,18 @@
       else writeSharedRevision(store, shared);
     }
     return done;
+  }
+
+  // The stored text brought up to revision `shared` from the journal: { text, prefs } (see replay),
+  // or null when the journal cannot take it there (or the text is damaged, or not counted).
+  async function catchUp(store, shared) {
+    const text = readStored();
+    if (readPref(REVKEY) === null || readRecord(text).damaged) return null;
+    const read = await readJournal(store, localRevision());
+    if (!read) return null;
+    const done = replay(text, localRevision(), read.entries);
+    if (done.revision < shared) return null;
+    return { text: done.text === null ? text : done.text, prefs: done.prefs };
   }
 
   // The journal cannot be written (a full disk, a browser that refuses): saving goes on as
@@ -1254,11 +1275,13 @@
   // before (`before`) and the one the change was made on (`base`), whether the change may have
   // touched any record (`anywhere`) and whether a text was stored before it (`stored`).
   // A record that another window wrote since is taken in first: the change is made to it (and
-  // refused when it is damaged, unless the change `mends`).
-  function prepare(change, mends) {
+  // refused when it is damaged, unless the change `mends`); so is the record `caught` up from the
+  // journal ({ text, prefs }: see catchUp), whose preferences are written with the change.
+  function prepare(change, mends, caught) {
     const before = db;
-    const fresh = readStored() !== dbText;
-    if (fresh) load();
+    const fresh = Boolean(caught) || readStored() !== dbText;
+    if (caught) load(caught.text);
+    else if (fresh) load();
     if (unreadable() && !mends) return { done: { refused: sentence('damagedPaused') } };
     const stored = Boolean(dbText);
     const next = workingCopy(db);
@@ -1279,7 +1302,8 @@
     const text = storedText(record, fresh || anywhere ? null : before,
       effect.op === 'replace' ? { list: effect.list, index: effect.index } : null);
     if (fresh) effect.all = true;
-    return { effect: effect, record: record, text: text, before: before, base: db, anywhere: anywhere, stored: stored };
+    const prefs = Object.assign({}, caught ? caught.prefs : null, effect.prefs);
+    return { effect: effect, record: record, text: text, prefs: prefs, before: before, base: db, anywhere: anywhere, stored: stored };
   }
 
   // Writes what `prepare` made to local storage, with the preferences it names, then counts the
@@ -1297,7 +1321,7 @@
       if (made.anywhere || effect.op === 'replace') load();
       return { refused: SAVE_FAILED };
     }
-    if (effect.prefs) Object.keys(effect.prefs).forEach(function (k) { storePref(k, effect.prefs[k]); });
+    Object.keys(made.prefs).forEach(function (k) { storePref(k, made.prefs[k]); });
     db = made.record;
     // The text as storage gives it back: the same text, and the very string that the next
     // read returns, so the next save tells that nobody wrote since without comparing 4 M characters.

@@ -231,6 +231,52 @@ test.describe('asking the browser to keep the data', () => {
   });
 });
 
+// Where IndexedDB cannot keep the journal, a save works as it did without it, and the backup page
+// says what a power cut or a crash may cost.
+test.describe('without the journal', () => {
+  const WAYS = [
+    ['a browser without IndexedDB', () => Object.defineProperty(window, 'indexedDB', { get: () => undefined })],
+    ['a disk that refuses the journal\'s writes', () => {
+      const open = IDBDatabase.prototype.transaction;
+      IDBDatabase.prototype.transaction = function (names, mode, options) {
+        if (options && options.durability === 'strict') throw new DOMException('the disk is full', 'QuotaExceededError');
+        return open.call(this, names, mode, options);
+      };
+    }],
+  ];
+  for (const [way, stub] of WAYS) {
+    test(`${way}: sales are saved, and the backup page says the last minutes may be lost`, async ({ page }) => {
+      await page.addInitScript(stub);
+      const dialogs = answerDialogs(page);
+      await openApp(page, { lang: 'en', db: { sales: [] } });
+      await goTo(page, 'sales');
+      for (const customer of ['c1', 'c2']) {
+        await addRecord(page, { customer, product: 'p', qty: 1, total: 5, paid: 5 });
+        await expect(page.locator('#modalRoot')).toBeEmpty();
+      }
+      expect((await readDB(page)).sales.map((x) => x.customer)).toEqual(['c1', 'c2']);
+      expect(dialogs.messages).toEqual([]);
+      await goTo(page, 'backup');
+      await expect(page.locator('#main [data-journal]')).toHaveText(
+        'This browser cannot keep a second copy of each change on disk: after a power cut or a crash, the last minutes of changes may be lost. Download backups regularly.');
+      await page.locator('[data-lang="bn"]').click();
+      await expect(page.locator('#main [data-journal]')).toContainText('শেষ কয়েক মিনিটের পরিবর্তন হারাতে পারে');
+      await goTo(page, 'dashboard');
+      await expect(page.locator('#main')).toContainText('একটি ব্যাকআপ ডাউনলোড করে নিরাপদ জায়গায় রাখুন');
+    });
+  }
+
+  test('with the journal at work, the backup page says nothing of it', async ({ page }) => {
+    await openApp(page, { lang: 'en', db: { sales: [] } });
+    await goTo(page, 'sales');
+    await addRecord(page, { customer: 'c', product: 'p', qty: 1, total: 5, paid: 5 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    await goTo(page, 'backup');
+    await expect(page.locator('#main [data-persist]')).toBeVisible();
+    await expect(page.locator('#main [data-journal]')).toHaveCount(0);
+  });
+});
+
 test.describe('pictures stored small', () => {
   /**
    * A picture file made in the page: `kind` 'photo' (noisy, opaque JPEG), 'alpha' (PNG with its

@@ -2,6 +2,8 @@
 // that another window's write reaches late (over a second for a large record), so these tests use
 // a record large enough to make that gap wide, and check that no window's save is lost, undone or
 // applied twice.
+const fs = require('fs');
+const path = require('path');
 const { test, expect } = require('@playwright/test');
 const {
   openApp, readDB, goTo, answerDialogs, product, addRecord, fillRecord, fillProduct, saveButton, fixClock,
@@ -402,5 +404,31 @@ test.describe('after a crash in the middle of a save', () => {
     await saveButton(a).click();
     await expect(a.locator('#modalRoot')).toBeEmpty();
     expect((await readDB(a)).sales.map((s) => s.customer)).toEqual(['a', 'b']);
+  });
+
+  // A window's page process dies after its change is in the journal, before local storage has it:
+  // the window left open takes the change from the journal with its own, without waiting.
+  test('a change kept in the journal by a window that then died is saved with the next change of the other', async ({ context, page }) => {
+    await fixClock(page, NOON);
+    const [a, b] = await windows(context, page, 2, { db: SMALL });
+    await addRecord(b, { customer: 'first', product: 'চা', qty: 1, total: 10, paid: 10 });
+    await expect(b.locator('#modalRoot')).toBeEmpty();
+    const line = fs.readFileSync(path.join(__dirname, '../../web/app.js'), 'utf8').split('\n')
+      .findIndex((l) => l.includes('localStorage.setItem(DBKEY, made.text)'));
+    expect(line).toBeGreaterThan(0);
+    const cdp = await context.newCDPSession(a);
+    await cdp.send('Debugger.enable');
+    await cdp.send('Debugger.setBreakpointByUrl', { urlRegex: 'app\\.js', lineNumber: line });
+    const paused = new Promise((resolve) => cdp.once('Debugger.paused', resolve));
+    await addRecord(a, { customer: 'dying', product: 'চা', qty: 1, total: 20, paid: 20 });
+    await paused;
+    const crashed = a.waitForEvent('crash');
+    cdp.send('Page.crash').catch(() => {});
+    await crashed;
+    await addRecord(b, { customer: 'after', product: 'চা', qty: 1, total: 30, paid: 30 });
+    await expect(b.locator('#modalRoot')).toBeEmpty();
+    expect((await readDB(b)).sales.map((s) => s.customer)).toEqual(['first', 'dying', 'after']);
+    await expect(b.locator('#main tbody tr')).toHaveCount(3);
+    expect(b.dialogs.messages).toEqual([]);
   });
 });
