@@ -506,6 +506,7 @@ async function measureSaveFloors(page) {
   }, DBKEY));
   const journal = await repeat((i) => page.evaluate((i) => new Promise((resolve, reject) => {
     const open = indexedDB.open('vantri_grocery', 1);
+    open.onupgradeneeded = () => open.result.createObjectStore('meta');
     open.onerror = () => reject(open.error);
     open.onsuccess = () => {
       const idb = open.result;
@@ -533,6 +534,7 @@ async function measureSaveFloors(page) {
   const read = await repeat(() => page.evaluate(() => new Promise((resolve, reject) => {
     const t0 = performance.now();
     const open = indexedDB.open('vantri_grocery', 1);
+    open.onupgradeneeded = () => open.result.createObjectStore('meta');
     open.onerror = () => reject(open.error);
     open.onsuccess = () => {
       const idb = open.result;

@@ -924,15 +924,15 @@
     return entry;
   }
 
-  // Keeps `entry` and counts its revision, flushed to disk; resolves false when the database
-  // refuses (a full disk) or cannot be used.
-  function keepEntry(store, entry) {
+  // Keeps `entry` and counts its revision, flushed to disk, marked as news unless `quiet`; resolves
+  // false when the database refuses (a full disk) or cannot be used.
+  function keepEntry(store, entry, quiet) {
     return new Promise(function (resolve) {
       try {
         const t = store.transaction('meta', 'readwrite', { durability: 'strict' });
         const meta = t.objectStore('meta');
         meta.put(entry, journalKey(entry.revision));
-        meta.put(true, newsKey(entry.revision));
+        if (!quiet) meta.put(true, newsKey(entry.revision));
         meta.put(entry.revision, 'revision');
         t.oncomplete = function () { resolve(true); };
         t.onabort = t.onerror = function () { resolve(false); };
@@ -971,15 +971,19 @@
   }
 
   // What a start reads of the journal: the entries after revision `after` (`entries`), those up to
-  // it of changes not yet shown (`earlier`), the revisions of every change not yet shown (`news`)
-  // and the newest revision named (`announced`). Resolves null when it cannot be read.
+  // it of changes not yet shown (`earlier`), the revisions of every change not yet shown (`news`),
+  // the newest revision named (`announced`) and the oldest entry's (`oldest`, null for none).
+  // Resolves null when it cannot be read.
   function readJournal(store, after) {
     return new Promise(function (resolve) {
-      const read = { entries: [], earlier: [], news: new Set(), announced: 0 };
+      const read = { entries: [], earlier: [], news: new Set(), announced: 0, oldest: null };
       try {
         const t = store.transaction('meta');
         const meta = t.objectStore('meta');
         meta.getAll(journalFrom(after, true)).onsuccess = function (e) { read.entries = e.target.result; };
+        meta.getKey(journalFrom(-Infinity, false)).onsuccess = function (e) {
+          if (e.target.result !== undefined) read.oldest = e.target.result[1];
+        };
         meta.get(ANNOUNCED).onsuccess = function (e) {
           if (typeof e.target.result === 'number') read.announced = e.target.result;
         };
@@ -1002,11 +1006,12 @@
   }
 
   // After a start: what it named is named, what it was told of is no longer news, and, in a
-  // browser started afresh, the entries that the text read from the disk holds are dropped.
+  // browser started afresh, the entries that the text read from the disk holds are dropped. Lost
+  // in a stop, it is only done again at the next start.
   function settleJournal(store, named, news, held, drop) {
     return new Promise(function (resolve) {
       try {
-        const t = store.transaction('meta', 'readwrite', { durability: 'strict' });
+        const t = store.transaction('meta', 'readwrite', { durability: 'relaxed' });
         const meta = t.objectStore('meta');
         if (named) meta.put(named, ANNOUNCED);
         news.forEach(function (r) { meta.delete(newsKey(r)); });
@@ -1089,14 +1094,19 @@
   // and written, and `screen.recovered` says what came back, and which last changes are stored
   // though they may never have been shown as saved. A window that opens beside others leaves
   // this to them (what it lacks is on its way from them). A damaged text stays as it is.
-  async function recoverAtStart() {
-    const store = await openRevisions();
+  // The text brought up to date is a whole text in the journal before it is written (the last
+  // entry applied, or else an entry of its own, under a revision of its own): should the browser
+  // put the text on disk without its count, the next start applies the entries that it already
+  // holds again, and then that whole text, which takes the place of all they did.
+  async function recoverAtStart(look) {
+    const first = await look;
+    const store = first.store;
     if (!store) {
       screen.journal = 'off';
       return;
     }
     screen.journal = 'on';
-    if (await othersOpen()) return;
+    if (first.others || !first.read || !journalWork(first.read, localRevision())) return;
     await underLock(async function () {
       if (readStored() !== dbText) load();
       if (unreadable()) return;
@@ -1104,13 +1114,20 @@
       const read = await readJournal(store, counted);
       if (!read) return;
       const done = replay(dbText, counted, read.entries);
+      let named = 0;
       if (done.text !== null) {
+        named = done.revision;
+        if (done.applied[done.applied.length - 1].op !== 'whole') {
+          named = Math.max((await sharedRevision(store)) || 0, done.revision) + 1;
+          const entry = { revision: named, time: Date.now(), length: done.text.length, prefs: done.prefs, op: 'whole', kind: 'recovery', text: done.text };
+          if (!(await keepEntry(store, entry, true))) return; // the next start tries again
+        }
         try {
           localStorage.setItem(DBKEY, done.text);
           Object.keys(done.prefs).forEach(function (k) { localStorage.setItem(k, done.prefs[k]); });
-          localStorage.setItem(REVKEY, revisionText(done.revision));
+          localStorage.setItem(REVKEY, revisionText(named));
         } catch (e) {
-          return; // the next start tries again
+          return; // the entry stays for the next start
         }
         load();
       } else {
@@ -1121,10 +1138,30 @@
         return entry.revision <= done.held && read.news.has(entry.revision);
       });
       if (back.length || unshown.length) screen.recovered = { back: back, unshown: unshown };
-      const named = back.length ? Math.max(read.announced, done.revision) : 0;
       const told = back.concat(unshown).map(function (entry) { return entry.revision; });
-      await settleJournal(store, named, told, done.held, STARTED);
+      // Not waited for: a later transaction on the store (another window's start, the next
+      // save) runs after it all the same.
+      if (named || told.length || (STARTED && done.held > 0)) settleJournal(store, named, told, done.held, STARTED);
     });
+  }
+
+  // A first look at the journal without the lock, which a start in step with it (nearly every
+  // start) needs no more: the lock is taken only when there is something to apply, name or drop.
+  // Resolves with { store, others, read } (see othersOpen, readJournal).
+  async function lookAtJournal() {
+    const opening = openRevisions();
+    const counted = localRevision(); // the origin's storage is read in while the database opens
+    const store = await opening;
+    if (!store) return { store: null };
+    const both = await Promise.all([othersOpen(), readJournal(store, counted)]);
+    return { store: store, others: both[0], read: both[1] };
+  }
+
+  // Whether a start has anything to do with what it read of the journal (`read`, the stored text
+  // counted as revision `counted`): entries after it, changes not yet shown, or, in a browser
+  // started afresh, entries to drop.
+  function journalWork(read, counted) {
+    return read.entries.length > 0 || read.news.size > 0 || (STARTED && counted > 0 && read.oldest !== null && read.oldest <= counted);
   }
 
   // ---- The change path, continued
@@ -5311,23 +5348,27 @@
 
   // ---- Start-up ----------------------------------------------------------------------------
 
-  load();
+  // This window's share of the presence lock and the journal are asked for first, the origin's
+  // storage read in while the journal's database opens; the stored record is read once the
+  // journal has answered, just before the first drawing (startDrawing).
   present();
+  const look = lookAtJournal();
   lang = readPref(LANGKEY) || 'bn';
   page = 'dashboard';
 
   bindEvents();
   setInterval(function () { $('clock').textContent = clockText(); }, 1000);
-  startDrawing();
+  startDrawing(look);
 
   // The first drawing waits for what the journal brings back, but no longer than START_WAIT ms: a
   // journal that does not answer (a disk in trouble) holds the shop up no longer, and what it
   // brings back later is drawn when it comes.
-  function startDrawing() {
+  function startDrawing(look) {
     let drawn = false;
     const draw = function () {
       if (drawn) return;
       drawn = true;
+      if (!db) load();
       redraw({ theme: readPref(THEMEKEY) === 'light' ? 'light' : 'dark' });
       setLang(lang);
       // After the first frame, in idle time: what the next save needs.
@@ -5340,7 +5381,7 @@
       }
       askToKeep();
     };
-    recoverAtStart().catch(function () {}).then(function () {
+    recoverAtStart(look).catch(function () {}).then(function () {
       if (!drawn) return draw();
       followStored();
       redraw({ all: true, typed: true });
