@@ -546,14 +546,50 @@
     return JSON.parse(JSON.stringify(o));
   }
 
-  // The members that the pages read as lists, and the settings record. A stored value of another
-  // kind under one of these names would stop every page from drawing: the text is then taken for
-  // damaged (readRecord), and the sample's member is drawn in its place.
+  // The members that the pages read as lists of records, and the settings record. A stored value
+  // of another kind under one of these names, or an entry of a list that is not a record, would
+  // stop the pages from drawing: the text is then taken for damaged (readRecord), and the
+  // sample's member is drawn in its place.
   const LISTS = ['products', 'sales', 'purchases', 'customers', 'suppliers', 'expenses'];
   function fitsMember(name, value) {
-    if (LISTS.indexOf(name) >= 0) return Array.isArray(value);
+    if (LISTS.indexOf(name) >= 0) return Array.isArray(value) && value.every(isRecord);
     if (name === 'settings') return isRecord(value);
     return true;
+  }
+
+  // Whether `text` (JSON of a record) names one of the record's members twice at its top level:
+  // JSON.parse keeps the last, and the next save would write the first over. A key followed by
+  // its colon stands in JSON text only as a key (a quote inside a string is escaped), so a member
+  // whose key stands once is named once; only a text where one stands twice is scanned for the
+  // depth of each. `text` parses as JSON.
+  function repeatsMember(text) {
+    const twice = LISTS.concat(['settings']).some(function (k) {
+      const key = JSON.stringify(k) + ':';
+      return text.indexOf(key) !== text.lastIndexOf(key);
+    });
+    if (!twice) return false;
+    const seen = new Set();
+    let depth = 0;
+    let keyNext = false;
+    for (let i = 0; i < text.length; i++) {
+      const c = text[i];
+      if (c === '"') {
+        let end = i + 1;
+        while (end < text.length && text[end] !== '"') end += text[end] === '\\' ? 2 : 1;
+        if (depth === 1 && keyNext) {
+          const key = text.slice(i, end + 1);
+          if (seen.has(key)) return true;
+          seen.add(key);
+        }
+        keyNext = false;
+        i = end;
+      } else if (c === '{' || c === '[') {
+        depth++;
+        keyNext = c === '{' && depth === 1;
+      } else if (c === '}' || c === ']') depth--;
+      else if (c === ',' && depth === 1) keyNext = true;
+    }
+    return false;
   }
 
   function isRecord(v) {
@@ -580,7 +616,7 @@
     } catch (e) {
       return { record: base, damaged: true };
     }
-    let damaged = false;
+    let damaged = typeof text === 'string' && repeatsMember(text);
     const source = Object(stored); // null and plain values contribute nothing, lists and texts their entries
     Object.keys(source).forEach(function (k) {
       if (fitsMember(k, source[k])) setMember(base, k, source[k]);
@@ -4161,15 +4197,26 @@
 
   function saveRecord() {
     const type = screen.dialog.type;
-    const rec = { id: type.charAt(0).toUpperCase() + Date.now(), date: today() };
+    const rec = { id: '', date: today() };
     FORMS[type].forEach(function (f) {
       const text = $('f_' + f[0]).value;
       rec[f[0]] = f[1] === 'number' ? Number(text) : text;
     });
     saveFromDialog(function (d) {
+      rec.id = clockId(type.charAt(0).toUpperCase(), d[type]);
       d[type].push(rec);
       return { list: type, op: 'append', index: d[type].length - 1 };
     });
+  }
+
+  // An id of `prefix` and the millisecond clock, made in the change (under the lock, against the
+  // newest record): where `list` holds it already (two windows saving in the same millisecond),
+  // the clock is moved on a millisecond at a time until the id is unique in the list.
+  function clockId(prefix, list) {
+    let ms = Date.now();
+    const taken = function (id) { return list.some(function (r) { return r && r.id === id; }); };
+    while (taken(prefix + ms)) ms++;
+    return prefix + ms;
   }
 
   // Saves the open dialog's change once: a second Save while the first runs does nothing. The

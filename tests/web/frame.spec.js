@@ -420,6 +420,11 @@ test.describe('a stored record that cannot be read', () => {
   const damaged = [
     ['cut to 70 %', whole.slice(0, Math.floor(whole.length * 0.7))],
     ['sales as an object', JSON.stringify({ ...JSON.parse(whole), sales: { S1: { total: 60 } } })],
+    // An entry of a list that is not a record, in the catalogue and in the sales.
+    ['a product that is null', whole.replace('"products":[', '"products":[null,')],
+    ['a sale that is a number', whole.replace('"sales":[', '"sales":[7,')],
+    // A member named twice: the parser keeps the empty list, and a save would write the 40 sales over.
+    ['the sales named twice', `${whole.slice(0, -1)},"sales":[]}`],
   ];
 
   for (const [what, raw] of damaged) {

@@ -342,6 +342,24 @@ test.describe('the stored text', () => {
   });
 });
 
+// An id is made from the clock in the change, against the newest record: a clock that stands
+// still stands for two windows saving in the same millisecond.
+test.describe('ids made from the clock', () => {
+  test('two windows saving at once in the same millisecond give every sale an id of its own', async ({ context, page }) => {
+    await fixClock(page, '2026-06-01T10:00:00Z');
+    const [a, b] = await windows(context, page, 2, { db: { sales: [], purchases: [], expenses: [] } });
+    for (let round = 0; round < 3; round++) {
+      await Promise.all([a, b].map((p, i) => addRecord(p, { customer: `${round}-${i}`, product: 'চা', qty: 1, total: 10, paid: 10 })));
+      for (const p of [a, b]) await expect(p.locator('#modalRoot')).toBeEmpty();
+    }
+    const ids = (await readDB(a)).sales.map((s) => s.id);
+    expect(ids).toHaveLength(6);
+    expect(new Set(ids).size).toBe(6);
+    const at = Date.parse('2026-06-01T10:00:00Z');
+    expect(ids.map((id) => Number(id.slice(1)) - at).sort((x, y) => x - y)).toEqual([0, 1, 2, 3, 4, 5]);
+  });
+});
+
 test.describe('after a crash in the middle of a save', () => {
   const SMALL = { sales: [], purchases: [], expenses: [] };
   const NOON = '2026-06-01T10:00:00Z';
