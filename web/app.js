@@ -154,6 +154,7 @@
     total: ['মোট', 'Total'],
     paid: ['পরিশোধ', 'Paid'],
     due: ['বাকি', 'Due'],
+    changeBack: ['ফেরত', 'Change'],
     date: ['তারিখ', 'Date'],
     phone: ['মোবাইল', 'Phone'],
     area: ['ঠিকানা/এলাকা', 'Address / Area'],
@@ -4656,8 +4657,11 @@
 
   // The memo of sale `s` of record `r`, in the interface language, for the roll `paper` (mm): the
   // shop's name, address and phone from the settings (an empty one is left out), the sale's id
-  // and date, customer, product and quantity, the amounts in the money format, and thanks.
+  // and date, customer, product and quantity, the amounts in the money format, and thanks. More
+  // paid than the total is the change handed back, not a due below zero (the sales table keeps
+  // its negative due).
   function memoMarkup(r, s, paper) {
+    const due = saleDue(s);
     const shop = isRecord(r.settings) ? r.settings : {};
     const given = function (v) { return plain(v).trim() !== ''; };
     const line = function (cls, text) { return given(text) ? '<p class="' + cls + '">' + esc(text) + '</p>' : ''; };
@@ -4670,7 +4674,7 @@
       '<dl>' + text(tr('recordId'), s.id) + text(tr('date'), s.date) + '</dl>' +
       '<dl>' + text(tr('customer'), s.customer) + text(tr('product'), s.product) + text(tr('qty'), s.qty) + '</dl>' +
       '<dl class="memosums">' + item(tr('total'), money(s.total)) + item(tr('paid'), money(s.paid)) +
-      item(tr('due'), money(saleDue(s))) + '</dl>' +
+      (due < 0 ? item(tr('changeBack'), money(-due)) : item(tr('due'), money(due))) + '</dl>' +
       '<p class="memothanks">' + esc(sentence('memoThanks')) + '</p></section>';
   }
 
@@ -5367,9 +5371,11 @@
     redraw({ lang: v });
   }
 
-  // The frame in the interface language: the language buttons' state, the names of the frame's
-  // buttons, the navigation's title and the window's title.
+  // The frame in the interface language: the document's language (what a screen reader speaks
+  // it in), the language buttons' state, the names of the frame's buttons, the navigation's title
+  // and the window's title.
   function markLang() {
+    document.documentElement.lang = lang === 'en' ? 'en' : 'bn';
     document.querySelectorAll('[data-lang]').forEach(function (b) {
       b.classList.toggle('active', b.getAttribute('data-lang') === lang);
       b.setAttribute('aria-pressed', String(b.getAttribute('data-lang') === lang));

@@ -407,7 +407,10 @@ test.describe('cash memo', () => {
     const file = testInfo.outputPath('memo-offer.pdf');
     await page.pdf({ path: file, preferCSSPageSize: true });
     const text = letters(readPdf(file).text);
-    for (const seen of [`S${STAMP}`, 'Walk-in customer', 'Sugar', '৳ ১৭৬', '৳ ২০০', '৳ -২৪']) expect(text, seen).toContain(letters(seen));
+    // Paid 200 on 176: the memo hands back the change; no due below zero.
+    for (const seen of [`S${STAMP}`, 'Walk-in customer', 'Sugar', 'Total৳ ১৭৬', 'Paid৳ ২০০', 'Change৳ ২৪']) expect(text, seen).toContain(letters(seen));
+    expect(text).not.toContain(letters('৳ -'));
+    expect(text).not.toContain('Due');
   });
 
   test('the paper is a preference kept beside the theme, not in the shop\'s record, and the settings page says what the memo takes', async ({ page }) => {

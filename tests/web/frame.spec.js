@@ -141,7 +141,9 @@ test.describe('language', () => {
     await expect(page.locator('#brandTitle')).toHaveText('Vantri Grocery');
     await expect(page.locator('.sidefoot b')).toHaveText('LOCAL DATA');
     await expect(page).toHaveTitle('Vantri Grocery Management');
-    await expect(page.locator('html')).toHaveAttribute('lang', 'bn');
+    // The document's language follows the interface's, so that a screen reader speaks English
+    // with an English voice.
+    await expect(page.locator('html')).toHaveAttribute('lang', 'en');
     expect((await readStorage(page))[LANGKEY]).toBe('en');
     expect((await readStorage(page))[DBKEY]).toBeUndefined();
 
@@ -151,6 +153,7 @@ test.describe('language', () => {
     await page.getByRole('button', { name: 'বাংলা' }).click();
     await expect(page.locator('#main h2')).toHaveText('ড্যাশবোর্ড');
     await expect(page.locator('#windowTitle')).toHaveText('মুদির দোকান — ড্যাশবোর্ড');
+    await expect(page.locator('html')).toHaveAttribute('lang', 'bn');
     expect((await readStorage(page))[LANGKEY]).toBe('bn');
   });
 
