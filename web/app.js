@@ -155,6 +155,10 @@
     paid: ['পরিশোধ', 'Paid'],
     due: ['বাকি', 'Due'],
     changeBack: ['ফেরত', 'Change'],
+    figureIsCode: ['সেইভ হয়নি: {field} ঘরে "{text}" হলো {what}-এর বারকোড/কোড, কোনো সংখ্যা নয় (হয়তো স্ক্যানারের)। ঘরটি খালি করা হয়েছে; সংখ্যাটি আবার লিখুন।',
+      'Not saved: "{text}" in {field} is the code of {what}, not a figure (a scan, perhaps). The field was emptied; type the figure again.'],
+    figureTooLarge: ['{field} {text}, যা একটি বিক্রির জন্য {limit}-এর বেশি। তবুও সেইভ করবেন?',
+      '{field} is {text}, more than {limit}, beyond what a sale can be. Save it all the same?'],
     date: ['তারিখ', 'Date'],
     phone: ['মোবাইল', 'Phone'],
     area: ['ঠিকানা/এলাকা', 'Address / Area'],
@@ -4198,6 +4202,7 @@
 
   function saveRecord() {
     const type = screen.dialog.type;
+    if (!figuresHold(type)) return;
     const rec = { id: '', date: today() };
     FORMS[type].forEach(function (f) {
       const text = $('f_' + f[0]).value;
@@ -4208,6 +4213,38 @@
       d[type].push(rec);
       return { list: type, op: 'append', index: d[type].length - 1 };
     });
+  }
+
+  // The add form's figures that a scan can land in (a scanner types a product's code and Enter,
+  // faster than anyone types), and the most each can be in a grocery's sale or purchase.
+  const FIGURE_LIMITS = { qty: 10000, total: 100000000, paid: 100000000 };
+
+  // Whether the form's figures can be saved: one that is a product's code is refused in words (the
+  // field emptied and focused, the total following again), and one beyond its limit is saved only
+  // when the shopkeeper says so.
+  function figuresHold(type) {
+    const fields = FORMS[type].map(function (f) { return f[0]; }).filter(function (k) { return has(FIGURE_LIMITS, k); });
+    for (let n = 0; n < fields.length; n++) {
+      const input = $('f_' + fields[n]);
+      const text = input.value.trim();
+      const p = text === '' ? null : db.products.find(function (q) { return plain(q.code).trim() === text; });
+      if (!p) continue;
+      alert(fill(sentence('figureIsCode'), { text: text, what: productName(p), field: tr(fields[n]) }));
+      input.value = '';
+      if (fields[n] === 'qty') followTotal();
+      input.focus();
+      return false;
+    }
+    for (let n = 0; n < fields.length; n++) {
+      const input = $('f_' + fields[n]);
+      const v = Number(input.value);
+      if (!(Math.abs(v) > FIGURE_LIMITS[fields[n]])) continue;
+      const limit = fields[n] === 'qty' ? countText(FIGURE_LIMITS.qty) : money(FIGURE_LIMITS[fields[n]]);
+      if (confirm(fill(sentence('figureTooLarge'), { field: tr(fields[n]), text: countText(v), limit: limit }))) continue;
+      input.focus();
+      return false;
+    }
+    return true;
   }
 
   // An id of `prefix` and the millisecond clock, made in the change (under the lock, against the

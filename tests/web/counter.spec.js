@@ -318,6 +318,68 @@ async function countPrints(page) {
   });
 }
 
+// A barcode scanner types a product's code and Enter, faster than anyone types: a second scan
+// that lands in the quantity must not be saved as one.
+test.describe('scans in the figures', () => {
+  const shop = {
+    products: [
+      product({ id: 'P1', nameBn: 'সয়াবিন তেল ৫ লিটার', nameEn: 'Soybean Oil 5 L', code: '8941100500019', sell: 890 }),
+      product({ id: 'P2', nameBn: 'মসুর ডাল', nameEn: 'Masoor Dal', code: '8941193000013', sell: 125 }),
+    ],
+    sales: [],
+  };
+
+  test('a second scan into the quantity is refused in words, and a quantity of 2 typed then saves', async ({ page }) => {
+    await openApp(page, { lang: 'en', db: shop });
+    const messages = [];
+    page.on('dialog', (d) => { messages.push(d.message()); d.accept(); });
+    await openForm(page, 'sales');
+    await page.keyboard.type('8941100500019', { delay: 0 });
+    await page.keyboard.press('Enter');
+    await expect(page.locator('#f_product')).toHaveValue('Soybean Oil 5 L');
+    await expect(page.locator('#f_qty')).toBeFocused();
+    await page.keyboard.type('8941193000013', { delay: 0 });
+    await page.keyboard.press('Enter');
+    // The scan's Enter finds the paid amount still to be typed; typed, and Enter, the save is tried.
+    await page.locator('#f_paid').fill('500');
+    await page.locator('#f_paid').press('Enter');
+    await expect.poll(() => messages).toEqual([
+      'Not saved: "8941193000013" in Quantity is the code of Masoor Dal, not a figure (a scan, perhaps). The field was emptied; type the figure again.']);
+    await expect(form(page)).toBeVisible();
+    await expect(page.locator('#f_qty')).toHaveValue('');
+    await expect(page.locator('#f_qty')).toBeFocused();
+    expect((await readDB(page)).sales).toEqual([]);
+    await page.keyboard.type('2');
+    await expect(page.locator('#f_total')).toHaveValue('1780');
+    await page.keyboard.press('Tab');
+    await expect(page.locator('#f_paid')).toBeFocused();
+    await page.locator('#f_paid').fill('1780');
+    await page.keyboard.press('Enter');
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    expect((await readDB(page)).sales.map((s) => [s.product, s.qty, s.total, s.paid])).toEqual([['Soybean Oil 5 L', 2, 1780, 1780]]);
+  });
+
+  test('a figure beyond a sale asks first: kept out when the answer is no, saved when it is yes', async ({ page }) => {
+    await openApp(page, { lang: 'en', db: shop });
+    const answers = [false, true];
+    const messages = [];
+    page.on('dialog', (d) => {
+      messages.push(d.message());
+      return answers.shift() ? d.accept() : d.dismiss();
+    });
+    await openForm(page, 'sales');
+    for (const [k, v] of [['product', 'মসুর ডাল'], ['qty', '1'], ['total', '250000000'], ['paid', '0']]) await page.locator(`#f_${k}`).fill(v);
+    await page.locator('#f_paid').press('Enter');
+    await expect.poll(() => messages.length).toBe(1);
+    await expect(page.locator('#f_total')).toBeFocused();
+    expect((await readDB(page)).sales).toEqual([]);
+    await page.locator('#f_total').press('Enter');
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    expect(messages).toEqual(Array(2).fill('Total is 250,000,000, more than ৳ ১০,০০,০০,০০০, beyond what a sale can be. Save it all the same?'));
+    expect((await readDB(page)).sales.map((s) => s.total)).toEqual([250000000]);
+  });
+});
+
 test.describe('cash memo', () => {
   const shop = (settings) => ({
     settings,
