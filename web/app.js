@@ -3996,38 +3996,52 @@
   // ---- Dialogs: the add form's suggestions -------------------------------------------------
 
   // Each list's suggestion texts, one per record: its texts (SUGGESTS) folded as the searches fold
-  // texts, each on a line of its own and the first after a line break too, so that a text that
-  // begins a field is found as "\n" and the text. Kept with the list it was made from.
+  // texts, each on a line of its own between line breaks, so that a text that begins a field is
+  // found after "\n" and one that ends it before "\n". Kept with the list it was made from.
   const suggestionTexts = new WeakMap();
 
   function suggestionIndex(key, list) {
     let texts = suggestionTexts.get(list);
     if (!texts) {
       const of = SUGGESTS[key].texts;
-      texts = list.map(function (r) { return isRecord(r) ? '\n' + fold(of(r).map(plain).join('\n')) : ''; });
+      texts = list.map(function (r) { return isRecord(r) ? '\n' + fold(of(r).map(plain).join('\n')) + '\n' : ''; });
       suggestionTexts.set(list, texts);
     }
     return texts;
   }
 
   // The positions in `list` of the records whose texts hold `typed` (compared as the searches
-  // compare), at most SUGGESTION_COUNT: those with a text that begins with it first, then those
-  // with a word that does, then the rest, each in list order. Nothing typed: the first records.
+  // compare), at most SUGGESTION_COUNT, by what the typed text most likely means: a name or code
+  // equal to it, then a name holding it as a whole word, then a word beginning with it, then a
+  // name holding it anywhere; each in list order ("চা" is tea before it is rice). Nothing typed:
+  // the first records.
   function suggestionsFor(key, list, typed) {
     const texts = suggestionIndex(key, list);
     const text = searchKey(typed);
     const n = SUGGESTION_COUNT;
     if (text === '') return texts.slice(0, n).map(function (t, i) { return i; });
-    const starts = '\n' + text;
-    const word = ' ' + text;
-    const tiers = [[], [], []];
+    const tiers = [[], [], [], []];
     for (let i = 0; i < texts.length && tiers[0].length < n; i++) {
       const t = texts[i];
       if (t.indexOf(text) < 0) continue;
-      const tier = t.indexOf(starts) >= 0 ? 0 : t.indexOf(word) >= 0 ? 1 : 2;
+      const tier = suggestionTier(t, text);
       if (tiers[tier].length < n) tiers[tier].push(i);
     }
-    return tiers[0].concat(tiers[1], tiers[2]).slice(0, n);
+    return tiers[0].concat(tiers[1], tiers[2], tiers[3]).slice(0, n);
+  }
+
+  // How a record's suggestion text `t` holds `text`: 0 as a whole field, 1 as a whole word, 2 at
+  // a word's beginning, 3 anywhere else.
+  function suggestionTier(t, text) {
+    if (t.indexOf('\n' + text + '\n') >= 0) return 0;
+    let best = 3;
+    for (let at = t.indexOf(text); at >= 0 && best > 1; at = t.indexOf(text, at + 1)) {
+      const before = t[at - 1];
+      const after = t[at + text.length];
+      if (before !== '\n' && before !== ' ') continue;
+      best = after === '\n' || after === ' ' ? 1 : Math.min(best, 2);
+    }
+    return best;
   }
 
   // A product's name as a suggestion puts it in the field: in the interface language, or the

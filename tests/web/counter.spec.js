@@ -169,14 +169,14 @@ test.describe('suggestions', () => {
     product({ id: 'P7', nameBn: 'ব্রাউন রাইস', nameEn: 'Brown rice', code: 'BR-1', unit: 'কেজি', sell: 150 }),
   ];
   const cases = [
-    ['case: names and codes in capitals, a field\'s start before a word\'s', 'RICE', ['মিনিকেট চাল', 'চালের গুঁড়া', 'পোলাও চাল', 'ব্রাউন রাইস']],
+    ['case: names and codes in capitals, a whole word before a code\'s start', 'RICE', ['মিনিকেট চাল', 'চালের গুঁড়া', 'পোলাও চাল', 'ব্রাউন রাইস']],
     ['a code, any case', 'rice-0', ['মিনিকেট চাল', 'পোলাও চাল']],
     ['য় typed as one code point finds the name stored with the nukta', `স${YA_ONE}া`, [`স${YA_TWO}াবিন তেল`]],
     ['য় typed with the nukta finds the name stored as one code point', `আ${YA_TWO}ো`, [`আ${YA_ONE}োডিন লবণ`]],
     ['Bengali digits find a code in ASCII digits', 'drk-১৫', ['সফট ড্রিংক ৫০০ মি.লি.']],
     ['ASCII digits find a name in Bengali digits', '500 মি', ['সফট ড্রিংক ৫০০ মি.লি.']],
     ['spaces at the ends and runs of spaces count as one', '  পোলাও   চাল ', ['পোলাও চাল']],
-    ['a field\'s start, then a word\'s start, then inside a word', 'চাল', ['চালের গুঁড়া', 'মিনিকেট চাল', 'পোলাও চাল']],
+    ['a whole word, then a word\'s start', 'চাল', ['মিনিকেট চাল', 'পোলাও চাল', 'চালের গুঁড়া']],
     ['nothing found: no list', 'কফি', []],
   ];
   for (const [what, typed, names] of cases) {
@@ -188,6 +188,30 @@ test.describe('suggestions', () => {
       expect(shown).toEqual(names.map((n) => n.normalize('NFC')));
       await expect(page.locator('#f_product')).toHaveAttribute('aria-expanded', String(names.length > 0));
       await expect(page.locator('#f_product_list')).toBeVisible({ visible: names.length > 0 });
+    });
+  }
+
+  // What the typed text most likely means comes first: a whole name or code, a whole word, a
+  // word's start, then anywhere; the catalogue's order within each.
+  const ranked = [
+    product({ id: 'R1', nameBn: 'নাজিরশাইল চাল', nameEn: 'Nazirshail Rice', code: 'NZ-1' }),
+    product({ id: 'R2', nameBn: 'মুড়ি চানাচুর', nameEn: 'Muri Chanachur', code: 'CH-1' }),
+    product({ id: 'R3', nameBn: 'সাবান ১০০ গ্রাম', nameEn: 'Soap 100 g', code: 'SP-100' }),
+    product({ id: 'R4', nameBn: 'ইস্পাহানি চা', nameEn: 'Ispahani Tea', code: 'TEA-1' }),
+    product({ id: 'R5', nameBn: 'চা', nameEn: 'Loose Tea', code: '100' }),
+  ];
+  for (const [typed, names] of [
+    ['চা', ['চা', 'ইস্পাহানি চা', 'নাজিরশাইল চাল', 'মুড়ি চানাচুর']],
+    ['100', ['চা', 'সাবান ১০০ গ্রাম']],
+    ['tea', ['ইস্পাহানি চা', 'চা']],
+  ]) {
+    test(`ranked by what "${typed}" most likely means, and Enter takes the first`, async ({ page }) => {
+      await openApp(page, { db: { products: ranked } });
+      await openForm(page, 'sales');
+      await page.locator('#f_product').fill(typed);
+      expect(await suggested(page, 'product')).toEqual(names);
+      await page.locator('#f_product').press('Enter');
+      await expect(page.locator('#f_product')).toHaveValue(names[0]);
     });
   }
 
@@ -234,12 +258,12 @@ test.describe('suggestions', () => {
       expect(selected).toBe(id);
       return page.locator(`#${id} .sugname`).textContent();
     };
-    expect(await active()).toBe('চালের গুঁড়া');
-    await page.keyboard.press('ArrowDown');
     expect(await active()).toBe('মিনিকেট চাল');
+    await page.keyboard.press('ArrowDown');
+    expect(await active()).toBe('পোলাও চাল');
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('ArrowUp'); // round to the last
-    expect(await active()).toBe('পোলাও চাল');
+    expect(await active()).toBe('চালের গুঁড়া');
     await page.keyboard.press('Escape');
     await expect(field).toHaveAttribute('aria-expanded', 'false');
     expect(await field.getAttribute('aria-activedescendant')).toBeNull();
@@ -249,7 +273,7 @@ test.describe('suggestions', () => {
     await page.keyboard.press('ArrowDown');
     await expect(field).toHaveAttribute('aria-expanded', 'true');
     await options(page, 'product').nth(1).click();
-    await expect(field).toHaveValue('মিনিকেট চাল');
+    await expect(field).toHaveValue('পোলাও চাল');
     await expect(page.locator('#f_qty')).toBeFocused();
     await expect(field).toHaveAttribute('aria-expanded', 'false');
     // Leaving the field closes its list; a second Escape closes the dialog.
