@@ -194,6 +194,7 @@ test.describe('suggestions', () => {
   // What the typed text most likely means comes first: a whole name or code, a whole word, a
   // word's start, then anywhere; the catalogue's order within each.
   const ranked = [
+    product({ id: 'R0', nameBn: 'ডিম', nameEn: 'Eggs', code: '1001' }),
     product({ id: 'R1', nameBn: 'নাজিরশাইল চাল', nameEn: 'Nazirshail Rice', code: 'NZ-1' }),
     product({ id: 'R2', nameBn: 'মুড়ি চানাচুর', nameEn: 'Muri Chanachur', code: 'CH-1' }),
     product({ id: 'R3', nameBn: 'সাবান ১০০ গ্রাম', nameEn: 'Soap 100 g', code: 'SP-100' }),
@@ -202,7 +203,7 @@ test.describe('suggestions', () => {
   ];
   for (const [typed, names] of [
     ['চা', ['চা', 'ইস্পাহানি চা', 'নাজিরশাইল চাল', 'মুড়ি চানাচুর']],
-    ['100', ['চা', 'সাবান ১০০ গ্রাম']],
+    ['100', ['চা', 'সাবান ১০০ গ্রাম', 'ডিম']],
     ['tea', ['ইস্পাহানি চা', 'চা']],
   ]) {
     test(`ranked by what "${typed}" most likely means, and Enter takes the first`, async ({ page }) => {
