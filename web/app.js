@@ -157,6 +157,8 @@
     changeBack: ['ফেরত', 'Change'],
     figureIsCode: ['সেইভ হয়নি: {field} ঘরে "{text}" হলো {what}-এর বারকোড/কোড, কোনো সংখ্যা নয় (হয়তো স্ক্যানারের)। ঘরটি খালি করা হয়েছে; সংখ্যাটি আবার লিখুন।',
       'Not saved: "{text}" in {field} is the code of {what}, not a figure (a scan, perhaps). The field was emptied; type the figure again.'],
+    paidFarAbove: ['পরিশোধ {paid}, মোট {total}-এর দ্বিগুণেরও বেশি: ফেরত দিতে হবে {change}। ঠিক আছে? সেইভ করবেন?',
+      'Paid {paid} is more than twice the total of {total}: the change to hand back would be {change}. Is that right? Save it?'],
     figureTooLarge: ['{field} {text}, যা একটি বিক্রির জন্য {limit}-এর বেশি। তবুও সেইভ করবেন?',
       '{field} is {text}, more than {limit}, beyond what a sale can be. Save it all the same?'],
     date: ['তারিখ', 'Date'],
@@ -4258,8 +4260,22 @@
       input.focus();
       return false;
     }
+    // A zero too many in the paid amount: more than twice the total, and over ৳ 100 more.
+    if (type === 'sales') {
+      const total = Number($('f_total').value);
+      const paid = Number($('f_paid').value);
+      if (paid > 2 * total && paid - total > PAID_SLIP && !confirm(fill(sentence('paidFarAbove'), {
+        paid: money(paid), total: money(total), change: money(paid - total)
+      }))) {
+        $('f_paid').focus();
+        return false;
+      }
+    }
     return true;
   }
+
+  // Paid this much over the total, and over twice it, is more likely a slip than change to hand back.
+  const PAID_SLIP = 100;
 
   // An id of `prefix` and the millisecond clock, made in the change (under the lock, against the
   // newest record): where `list` holds it already (two windows saving in the same millisecond),

@@ -384,6 +384,28 @@ test.describe('scans in the figures', () => {
     expect((await readDB(page)).sales.map((s) => [s.product, s.qty, s.total, s.paid])).toEqual([['Soybean Oil 5 L', 2, 1780, 1780]]);
   });
 
+  // A slip of a zero: paid 4250 on a total of 425. Change of ৳ 100 or less, or up to twice the
+  // total, is what a counter hands back every day, and saves without a word.
+  for (const [total, paid, asks] of [[425, 4250, true], [425, 500, false], [40, 140, false], [40, 150, true]]) {
+    test(`paid ${paid} on a total of ${total}: ${asks ? 'asks first, showing the change' : 'saves without a word'}`, async ({ page }) => {
+      await openApp(page, { lang: 'en', db: shop });
+      const messages = [];
+      page.on('dialog', (d) => { messages.push(d.message()); d.dismiss(); });
+      await openForm(page, 'sales');
+      for (const [k, v] of [['product', 'মসুর ডাল'], ['qty', '1'], ['total', String(total)], ['paid', String(paid)]]) await page.locator(`#f_${k}`).fill(v);
+      await page.locator('#f_paid').press('Enter');
+      if (asks) {
+        await expect.poll(() => messages).toEqual([expect.stringContaining(`the change to hand back would be ৳ ${paid - total === 3825 ? '৩,৮২৫' : '১১০'}`)]);
+        await expect(form(page)).toBeVisible();
+        expect((await readDB(page)).sales).toEqual([]);
+      } else {
+        await expect(page.locator('#modalRoot')).toBeEmpty();
+        expect(messages).toEqual([]);
+        expect((await readDB(page)).sales.map((s) => s.paid)).toEqual([paid]);
+      }
+    });
+  }
+
   test('a figure beyond a sale asks first: kept out when the answer is no, saved when it is yes', async ({ page }) => {
     await openApp(page, { lang: 'en', db: shop });
     const answers = [false, true];
