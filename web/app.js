@@ -4204,10 +4204,11 @@
     total.value = price > 0 && qty !== '' && isFinite(Number(qty)) ? String(Math.round(price * Number(qty))) : '';
   }
 
-  // Tab from the quantity passes over a total that follows the price, to the field after it
-  // (Shift+Tab from there comes back to it). Returns whether it took the key.
+  // Tab from a sale's quantity passes over a total that follows the price, to the field after it
+  // (Shift+Tab from there comes back to it). A purchase's total is the supplier's bill, which the
+  // price only guesses: Tab goes to it. Returns whether it took the key.
   function passFollowedTotal(e) {
-    if (e.key !== 'Tab' || e.shiftKey || e.target.id !== 'f_qty' || !totalFollows()) return false;
+    if (e.key !== 'Tab' || e.shiftKey || e.target.id !== 'f_qty' || screen.dialog.type !== 'sales' || !totalFollows()) return false;
     const fields = Array.prototype.slice.call(e.target.form.elements);
     const next = fields[fields.indexOf($('f_total')) + 1];
     if (!next) return false;

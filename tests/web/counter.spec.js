@@ -78,10 +78,15 @@ test.describe('a sale from the keyboard alone', () => {
     await page.keyboard.press('Enter');
     await page.keyboard.type('10');
     await expect(page.locator('#f_total')).toHaveValue('1680');
+    // The supplier's bill sets the total: Tab from the quantity goes to it, not past it.
+    await page.keyboard.press('Tab');
+    await expect(page.locator('#f_total')).toBeFocused();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type('1640');
     await page.keyboard.press('Enter');
     await expect(page.locator('#modalRoot')).toBeEmpty();
     const added = (await readDB(page)).purchases[3];
-    expect(added).toEqual({ id: `P${STAMP}`, date: DAY, supplier: 'ফ্রেশ ডিস্ট্রিবিউশন', product: 'Soybean Oil', qty: 10, total: 1680 });
+    expect(added).toEqual({ id: `P${STAMP}`, date: DAY, supplier: 'ফ্রেশ ডিস্ট্রিবিউশন', product: 'Soybean Oil', qty: 10, total: 1640 });
   });
 });
 
