@@ -157,6 +157,7 @@
     changeBack: ['ফেরত', 'Change'],
     figureIsCode: ['সেইভ হয়নি: {field} ঘরে "{text}" হলো {what}-এর বারকোড/কোড, কোনো সংখ্যা নয় (হয়তো স্ক্যানারের)। ঘরটি খালি করা হয়েছে; সংখ্যাটি আবার লিখুন।',
       'Not saved: "{text}" in {field} is the code of {what}, not a figure (a scan, perhaps). The field was emptied; type the figure again.'],
+    discardTyped: ['যা লেখা হয়েছে তা সেইভ না করে বন্ধ করবেন?', 'Close without saving what was typed?'],
     paidFarAbove: ['পরিশোধ {paid}, মোট {total}-এর দ্বিগুণেরও বেশি: ফেরত দিতে হবে {change}। ঠিক আছে? সেইভ করবেন?',
       'Paid {paid} is more than twice the total of {total}: the change to hand back would be {change}. Is that right? Save it?'],
     figureTooLarge: ['{field} {text}, যা একটি বিক্রির জন্য {limit}-এর বেশি। তবুও সেইভ করবেন?',
@@ -3721,7 +3722,8 @@
       if (suggestionKey(e) || passFollowedTotal(e)) return;
       if (e.key === 'Escape') {
         e.preventDefault();
-        closeModal();
+        // What was typed is not thrown away without a word; an untouched form closes at once.
+        if (!dialogTyped() || confirm(sentence('discardTyped'))) closeModal();
       } else if (e.key === 'Tab') keepFocus(e);
     });
   }
@@ -3922,6 +3924,15 @@
       'aria-labelledby="dialogTitle">' + content + '</div></div>';
     const field = first ? $(first) : $('modalRoot').querySelector('form input, form select, form textarea');
     if (field) field.focus();
+  }
+
+  // Whether a field of the open dialog holds something other than what it opened with.
+  function dialogTyped() {
+    return Array.prototype.some.call($('modalRoot').querySelectorAll('input, textarea, select'), function (el) {
+      if (el.type === 'file') return el.files && el.files.length > 0;
+      if (el.tagName === 'SELECT') return Array.prototype.some.call(el.options, function (o) { return o.selected !== o.defaultSelected; });
+      return el.value !== el.defaultValue;
+    });
   }
 
   function closeModal() {

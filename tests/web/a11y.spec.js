@@ -116,8 +116,20 @@ test.describe('dialogs', () => {
       }
       await expect(page.locator(d.first)).toHaveValue('লেখা');
 
+      // With something typed, Escape asks first: No keeps the dialog as typed, Yes closes it.
+      const asked = [];
+      const answer = (yes) => page.once('dialog', (q) => {
+        asked.push([q.type(), q.message()]);
+        return yes ? q.accept() : q.dismiss();
+      });
+      answer(false);
+      await page.keyboard.press('Escape');
+      await expect.poll(() => asked.length).toBe(1);
+      await expect(page.locator(d.first)).toHaveValue('লেখা');
+      answer(true);
       await page.keyboard.press('Escape');
       await expect(page.locator('#modalRoot')).toBeEmpty();
+      expect(asked).toEqual(Array(2).fill(['confirm', 'যা লেখা হয়েছে তা সেইভ না করে বন্ধ করবেন?']));
       await expect(opener).toBeFocused();
       expect(await readDB(page)).toBeNull();
       // Opened again, it is empty (or shows the stored product, unchanged).
@@ -130,7 +142,11 @@ test.describe('dialogs', () => {
   // The ways out that save nothing, each handing focus back to the button that opened the dialog.
   const CLOSERS = [
     ['×', (page) => page.locator('#modalRoot .close').click()],
-    ['Escape', (page) => page.keyboard.press('Escape')],
+    // Something typed: Escape asks first, and closes once the answer is yes.
+    ['Escape', (page) => {
+      page.once('dialog', (q) => q.accept());
+      return page.keyboard.press('Escape');
+    }],
     ['the cancel button', (page) => page.locator('#modalRoot .close2').click()],
   ];
   for (const [how, close] of CLOSERS) {

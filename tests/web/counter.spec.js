@@ -228,6 +228,7 @@ test.describe('suggestions', () => {
     await expect(options(page, 'product')).toHaveText(['Polao Rice কেজি · ৳ ১৪০']);
     await page.locator('#f_product').press('Enter');
     await expect(page.locator('#f_product')).toHaveValue('Polao Rice');
+    page.once('dialog', (q) => q.accept());
     await page.keyboard.press('Escape');
     await openForm(page, 'purchase');
     await page.locator('#f_product').fill('মিনি');
@@ -282,10 +283,12 @@ test.describe('suggestions', () => {
     await expect(field).toHaveValue('পোলাও চাল');
     await expect(page.locator('#f_qty')).toBeFocused();
     await expect(field).toHaveAttribute('aria-expanded', 'false');
-    // Leaving the field closes its list; a second Escape closes the dialog.
+    // Leaving the field closes its list; a second Escape closes the dialog, once it is told that
+    // what was typed may go.
     await field.fill('চা');
     await page.keyboard.press('Tab');
     await expect(page.locator('#f_product_list')).toBeHidden();
+    page.once('dialog', (q) => q.accept());
     await page.keyboard.press('Escape');
     await expect(page.locator('#modalRoot')).toBeEmpty();
   });
