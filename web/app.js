@@ -3543,7 +3543,7 @@
         const p = findProduct(el.getAttribute('data-id'));
         if (p) productModal(p);
       }),
-      deleteProduct: writing(function (el) { deleteProduct(el.getAttribute('data-id')); }),
+      deleteProduct: writing(function (el) { deleteProduct(el.getAttribute('data-id'), el); }),
       removePicture: removePicture,
       closeDialog: closeModal,
       backup: writing(downloadBackup),
@@ -4272,11 +4272,12 @@
       input.focus();
       return false;
     }
-    // A zero too many in the paid amount: more than twice the total, and over ৳ 100 more.
+    // A zero too many in the paid amount: more than twice the total, and over ৳ 100 more (a total
+    // below zero, money handed back, is the shopkeeper's own).
     if (type === 'sales') {
       const total = Number($('f_total').value);
       const paid = Number($('f_paid').value);
-      if (paid > 2 * total && paid - total > PAID_SLIP && !confirm(fill(sentence('paidFarAbove'), {
+      if (total >= 0 && paid > 2 * total && paid - total > PAID_SLIP && !confirm(fill(sentence('paidFarAbove'), {
         paid: money(paid), total: money(total), change: money(paid - total)
       }))) {
         $('f_paid').focus();
@@ -4326,9 +4327,15 @@
     return db.products.find(function (p) { return idText(p.id) === id; });
   }
 
-  function deleteProduct(id) {
+  // Once deleted, focus goes where the deleted row's controls stood: the edit button of the row that
+  // took its place, or of the row before it when it was the last, or the add button when none is
+  // left (the page's work area where the page has none).
+  async function deleteProduct(id, control) {
     if (!confirm('Delete product?')) return; // in English in both languages: see KEPT ON PURPOSE
-    apply(function (d) {
+    const row = control && control.closest('tr');
+    const table = row && row.closest('table');
+    const at = table ? Array.prototype.indexOf.call(table.querySelectorAll('tbody tr:not([hidden])'), row) : -1;
+    const deleted = await apply(function (d) {
       const indices = [];
       d.products = d.products.filter(function (p, i) {
         if (idText(p.id) !== id) return true;
@@ -4337,6 +4344,13 @@
       });
       return { list: 'products', op: 'remove', indices: indices };
     });
+    if (!deleted || at < 0) return;
+    const rows = Array.prototype.filter.call($('main').querySelectorAll('table tbody tr:not([hidden])'), function (tr) {
+      return tr.querySelector('.editp');
+    });
+    const next = rows[Math.min(at, rows.length - 1)];
+    const target = next ? next.querySelector('.editp') : $('addProduct');
+    (target || $('main')).focus();
   }
 
   // The product editor, for `p` or for a new product. Nothing is copied into the record before a

@@ -202,6 +202,18 @@ test.describe('deleting', () => {
     expect(dialogs.questions).toEqual(['Delete product?', 'Delete product?']);
     expect((await readDB(page)).products).toEqual([stored.products[0]]);
   });
+
+  test('focus goes to the edit button of the row that takes the deleted one\'s place, then of the one before, then to the add button', async ({ page }) => {
+    const stored = { products: ['PA', 'PB', 'PC'].map((id) => product({ id, nameEn: id })) };
+    await openApp(page, { lang: 'en', db: stored });
+    answerDialogs(page);
+    await goTo(page, 'products');
+    for (const [gone, focused] of [['PB', '.editp[data-id="PC"]'], ['PC', '.editp[data-id="PA"]'], ['PA', '#addProduct']]) {
+      await page.locator(`#main .delp[data-id="${gone}"]`).click();
+      await expect(page.locator(`#main .delp[data-id="${gone}"]`)).toHaveCount(0);
+      await expect(page.locator(`#main ${focused}`), `after ${gone}`).toBeFocused();
+    }
+  });
 });
 
 test.describe('product editor', () => {
