@@ -2509,15 +2509,20 @@
       }),
       column(tr('category'), function (p) { return esc(catName(p.category)); }),
       column(tr('code'), function (p) { return esc(p.code); }),
+      // Low stock is said to assistive technology too, not only shown by the figure's colour.
       column(tr('stock'), function (p) {
-        return '<span class="status ' + (isLow(p) ? 'low' : 'ok') + '">' + esc(p.qty) + ' ' + esc(p.unit) + '</span>';
+        const low = isLow(p);
+        const said = low ? ' aria-label="' + esc(plain(p.qty) + ' ' + plain(p.unit) + ', ' + tr('lowStock')) + '"' : '';
+        return '<span class="status ' + (low ? 'low' : 'ok') + '"' + (low ? ' role="img"' : '') + said + '>' + esc(p.qty) + ' ' + esc(p.unit) + '</span>';
       }),
       column(tr('price'), function (p) { return esc(money(p.sell)); }),
       column(tr('expiryDate'), function (p) { return esc(p.expiry || '\u2014'); }),
+      // Each button is named for its product too, so that a screen reader tells the rows' apart.
       column(tr('action'), function (p) {
         const id = esc(p.id);
-        return '<button class="ghost editp" data-action="editProduct" data-id="' + id + '">' + edit + '</button> ' +
-          '<button class="danger delp" data-action="deleteProduct" data-id="' + id + '">' + del + '</button>';
+        const named = function (label) { return ' aria-label="' + esc(tr(label) + ': ' + plain(productName(p))) + '"'; };
+        return '<button class="ghost editp" data-action="editProduct" data-id="' + id + '"' + named('edit') + '>' + edit + '</button> ' +
+          '<button class="danger delp" data-action="deleteProduct" data-id="' + id + '"' + named('delete') + '>' + del + '</button>';
       })
     ];
   }
@@ -2547,8 +2552,10 @@
     // The id's cell also holds the control that prints the sale's cash memo (shown as a glyph, and
     // left off on paper); the cell's text, which the search reads, is the id alone.
     const id = textColumn('ID', text('id'));
-    const memo = '<button class="memobtn" data-action="memo" aria-label="' + esc(tr('memo')) + '"></button>';
-    id.cell = function (s) { return esc(plain(s.id)) + memo; };
+    // Named for its sale, so that a screen reader tells the rows' controls apart.
+    id.cell = function (s) {
+      return esc(plain(s.id)) + '<button class="memobtn" data-action="memo" aria-label="' + esc(tr('memo') + ': ' + plain(s.id)) + '"></button>';
+    };
     return [
       id,
       textColumn(tr('date'), text('date')),

@@ -200,6 +200,25 @@ test.describe('names for assistive technology', () => {
     en: { menu: 'Main Menu', theme: 'Light theme', search: 'Search products', category: 'Category', language: 'Language', image: 'Product Image' },
   };
 
+  // Every row's controls carry one name each, the visible texts staying as they are; a low stock
+  // is said, not only coloured.
+  for (const [lang, edit, del, memo, low] of [['bn', 'এডিট', 'মুছুন', 'ক্যাশ মেমো', 'কম স্টক'], ['en', 'Edit', 'Delete', 'Cash memo', 'Low Stock']]) {
+    test(`${lang}: each row's edit, delete and memo controls are named for their record, and a low stock is said`, async ({ page }) => {
+      await start(page, { lang });
+      await goTo(page, 'stock');
+      const name = lang === 'bn' ? 'মসুর ডাল' : 'Masoor Dal';
+      await expect(page.getByRole('button', { name: `${edit}: ${name}`, exact: true })).toHaveText(edit);
+      await expect(page.getByRole('button', { name: `${del}: ${name}`, exact: true })).toHaveText(del);
+      const names = await page.locator('#main .editp').evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-label')));
+      expect(new Set(names).size).toBe(13);
+      // Soybean oil: 20 in stock, 25 the least.
+      const unit = 'লিটার';
+      await expect(page.getByRole('img', { name: `20 ${unit}, ${low}`, exact: true })).toHaveText(`20 ${unit}`);
+      await goTo(page, 'sales');
+      await expect(page.getByRole('button', { name: `${memo}: INV-0010`, exact: true })).toHaveCount(1);
+    });
+  }
+
   for (const lang of ['bn', 'en']) {
     test(`${lang}: product pictures are named by the product, thumbnails beside a name and the icon are decorative`, async ({ page }) => {
       await start(page, { lang });
