@@ -157,6 +157,8 @@
     changeBack: ['ফেরত', 'Change'],
     figureIsCode: ['সেইভ হয়নি: {field} ঘরে "{text}" হলো {what}-এর বারকোড/কোড, কোনো সংখ্যা নয় (হয়তো স্ক্যানারের)। ঘরটি খালি করা হয়েছে; সংখ্যাটি আবার লিখুন।',
       'Not saved: "{text}" in {field} is the code of {what}, not a figure (a scan, perhaps). The field was emptied; type the figure again.'],
+    productTwice: ['ক্যাটালগে আগে থেকেই আছে: {what} (একই নাম বা কোড)। তবুও নতুন পণ্য হিসেবে সেইভ করবেন?',
+      'The catalogue already holds {what} (the same name or code). Save this as a new product all the same?'],
     discardTyped: ['যা লেখা হয়েছে তা সেইভ না করে বন্ধ করবেন?', 'Close without saving what was typed?'],
     paidFarAbove: ['পরিশোধ {paid}, মোট {total}-এর দ্বিগুণেরও বেশি: ফেরত দিতে হবে {change}। ঠিক আছে? সেইভ করবেন?',
       'Paid {paid} is more than twice the total of {total}: the change to hand back would be {change}. Is that right? Save it?'],
@@ -4415,6 +4417,11 @@
       buy: number('pbuy'), sell: number('psell'), expiry: text('pexp'), note: text('pnote'),
       image: state.picture
     };
+    if (state.isNew && !state.twiceAsked) {
+      const same = sameProduct(db.products, typed);
+      if (same && !confirm(fill(sentence('productTwice'), { what: plain(productName(same)) || plain(same.nameBn) || plain(same.nameEn) }))) return;
+      state.twiceAsked = Boolean(same);
+    }
     // The choices made between this editor's value and another window's, where it was asked.
     Object.keys(state.shown || {}).forEach(function (k) {
       const pick = $('productForm').querySelector('input[name="pick_' + k + '"]:checked');
@@ -4428,6 +4435,18 @@
       } else {
         throw e;
       }
+    });
+  }
+
+  // The catalogue's product that a new one repeats: the same name in either language (compared as
+  // the searches compare) or the same code; undefined for none.
+  function sameProduct(products, p) {
+    const key = function (v) { return searchKey(plain(v)); };
+    const names = [key(p.nameBn), key(p.nameEn)].filter(Boolean);
+    const code = key(p.code);
+    return products.find(function (q) {
+      if (!isRecord(q)) return false;
+      return names.indexOf(key(q.nameBn)) >= 0 || names.indexOf(key(q.nameEn)) >= 0 || (code !== '' && key(q.code) === code);
     });
   }
 

@@ -5,7 +5,7 @@ const path = require('path');
 const { test, expect } = require('@playwright/test');
 const {
   HOSTILE, openApp, readDB, readStorage, fixClock, product, goTo, tableRows, tableHeads, pwned, answerDialogs, fillQuota, saveButton,
-  fillProduct,
+  fillProduct, editProduct,
 } = require('./helpers');
 
 const NOON = '2026-06-01T10:00:00Z';
@@ -176,6 +176,35 @@ test.describe('search and category filter', () => {
     await page.locator('#catFilter').selectOption('');
     await expect(page.locator('#productTable tbody tr:not([hidden])')).toHaveCount(14);
   });
+});
+
+test.describe('a product entered twice', () => {
+  const CASES = [
+    ['the same Bengali name, spaced otherwise', { pbn: ' মসুর  ডাল', pen: 'Red Lentil' }, 'Masoor Dal'],
+    ['the same English name in capitals', { pbn: 'নতুন ডাল', pen: 'MASOOR DAL' }, 'Masoor Dal'],
+    ['the same code', { pbn: 'নতুন চাল', pen: 'New Rice', pcode: 'rice-001' }, 'Miniket Rice'],
+    ['another name and code', { pbn: 'কফি', pen: 'Coffee', pcode: 'CF-1' }, null],
+  ];
+  for (const [what, fields, repeated] of CASES) {
+    test(`${what}: ${repeated ? 'asks before it is saved' : 'saves without a word'}`, async ({ page }) => {
+      await openApp(page, { lang: 'en' });
+      const dialogs = answerDialogs(page);
+      dialogs.accept = false;
+      await goTo(page, 'products');
+      await editProduct(page, null, fields);
+      if (repeated) {
+        await expect.poll(() => dialogs.questions).toEqual([
+          `The catalogue already holds ${repeated} (the same name or code). Save this as a new product all the same?`]);
+        await expect(page.getByRole('dialog')).toBeVisible();
+        expect(await readDB(page)).toBeNull();
+        dialogs.accept = true;
+        await saveButton(page).click();
+      }
+      await expect(page.locator('#modalRoot')).toBeEmpty();
+      expect((await readDB(page)).products).toHaveLength(14);
+      expect(dialogs.questions).toHaveLength(repeated ? 2 : 0);
+    });
+  }
 });
 
 test.describe('deleting', () => {
