@@ -157,6 +157,13 @@
     changeBack: ['ফেরত', 'Change'],
     figureIsCode: ['সেইভ হয়নি: {field} ঘরে "{text}" হলো {what}-এর বারকোড/কোড, কোনো সংখ্যা নয় (হয়তো স্ক্যানারের)। ঘরটি খালি করা হয়েছে; সংখ্যাটি আবার লিখুন।',
       'Not saved: "{text}" in {field} is the code of {what}, not a figure (a scan, perhaps). The field was emptied; type the figure again.'],
+    refusedNotText: ['ফাইলটি UTF-8 লেখা নয় (হয়তো অন্য এনকোডিংয়ে সেইভ করা), তাই রিস্টোর করা হয়নি।',
+      'The file is not UTF-8 text (saved in another encoding, perhaps), so it was not restored.'],
+    refusedNotJson: ['ফাইলটি JSON নয়, তাই এটি দোকানের ব্যাকআপ হতে পারে না।', 'The file is not JSON, so it cannot be a backup of the shop.'],
+    refusedCut: ['ফাইলটি অসম্পূর্ণ: মাঝপথে কেটে গেছে।', 'The file is cut short: it ends part way through.'],
+    refusedNotShop: ['ফাইলটি এই দোকানের ব্যাকআপ নয়: এতে দোকানের তালিকাগুলো নেই।', 'The file is not a backup of this shop: it does not hold the shop\'s lists.'],
+    refusedList: ['ফাইলের একটি তালিকা ভুল ধরনের (তালিকা নয়, বা তাতে রেকর্ড নয় এমন কিছু আছে)।',
+      'A list in the file is of the wrong kind (not a list, or holding something that is not a record).'],
     productTwice: ['ক্যাটালগে আগে থেকেই আছে: {what} (একই নাম বা কোড)। তবুও নতুন পণ্য হিসেবে সেইভ করবেন?',
       'The catalogue already holds {what} (the same name or code). Save this as a new product all the same?'],
     discardTyped: ['যা লেখা হয়েছে তা সেইভ না করে বন্ধ করবেন?', 'Close without saving what was typed?'],
@@ -542,7 +549,10 @@
     // What the start brought back from the journal, until the shopkeeper dismisses it, or null:
     // { back: the entries applied, unshown: the entries stored though perhaps never shown as
     // saved }. Set by recoverAtStart and the dismissal.
-    recovered: null
+    recovered: null,
+    // Why the last file chosen to restore or look at was refused, as a label key (see
+    // readBackupFile), or null. Set by restoreBackup and openView.
+    refused: null
   };
 
   // The record the pages draw: the file on view, or else the shop's own.
@@ -3013,8 +3023,13 @@
       '<button class="ghost" id="archiveBtn" data-action="archive">' + esc(tr('archiveOld')) + '</button>' +
       '<label class="ghost filelabel">' + esc(tr('lookAtFile')) +
       '<input type="file" id="viewFile" data-action="view" accept="application/json"></label>' +
-      '</div><div class="notice">' + esc(sentence('backupNote')) + '</div>' + undoNotice() + viewNoteSlot() +
+      '</div><div class="notice">' + esc(sentence('backupNote')) + '</div>' + refusedNotice() + undoNotice() + viewNoteSlot() +
       storagePanel(r) + '</div>' + exportPanel();
+  }
+
+  // Why the last file chosen to restore or look at was refused (screen.refused), beside the controls.
+  function refusedNotice() {
+    return screen.refused ? '<div class="notice" id="refusedFile" role="status">' + esc(sentence(screen.refused)) + '</div>' : '';
   }
 
   // After a restore: which downloaded file holds the records it replaced, and how to get them back.
@@ -3196,12 +3211,14 @@
   // paper. The page is drawn again keeping what is typed in its fields (the settings page's).
   const PERSISTENCE = 'persistence';
   const JOURNAL = 'journal';
+  const REFUSED = 'refused';
   const PREF_PAGES = {};
   PREF_PAGES[BACKUPKEY] = ['dashboard', 'backup'];
   PREF_PAGES[CHANGEKEY] = ['dashboard', 'backup'];
   PREF_PAGES[ARCHIVEKEY] = ['reports'];
   PREF_PAGES[PERSISTENCE] = ['backup'];
   PREF_PAGES[JOURNAL] = ['backup'];
+  PREF_PAGES[REFUSED] = ['backup'];
   PREF_PAGES[MEMOKEY] = ['settings'];
 
   // The one redraw step: every draw after start-up comes through here, told what happened (the
@@ -4551,7 +4568,7 @@
     const choice = owner.choice = {};
     let picture;
     try {
-      picture = await smallPicture(await readFile(file, 'dataURL'));
+      picture = await smallPicture(await readDataURL(file));
     } catch (e) {
       return;
     }
@@ -4578,15 +4595,13 @@
     $('imgprev').src = picture;
   }
 
-  // Resolves with the file's contents as a text ('text', read as UTF-8) or a data URL ('dataURL');
-  // rejects when the file cannot be read.
-  function readFile(file, as) {
+  // Resolves with the file's contents as a data URL; rejects when the file cannot be read.
+  function readDataURL(file) {
     return new Promise(function (resolve, reject) {
       const reader = new FileReader();
       reader.onload = function () { resolve(reader.result); };
       reader.onerror = function () { reject(reader.error); };
-      if (as === 'dataURL') reader.readAsDataURL(file);
-      else reader.readAsText(file, 'UTF-8');
+      reader.readAsDataURL(file);
     });
   }
 
@@ -4823,16 +4838,67 @@
   // that merely parses as JSON can never replace the shop's data. Missing settings are filled
   // from the sample set, exactly as the next start would fill them.
   function restoredRecord(value) {
-    if (!isRecord(value)) throw new TypeError('a backup holds one record');
+    if (!isRecord(value) || !LISTS.every(function (k) { return has(value, k); })) throw new Refusal('refusedNotShop');
     LISTS.forEach(function (k) {
-      if (!has(value, k) || !Array.isArray(value[k]) || !value[k].every(isRecord)) {
-        throw new TypeError('a backup holds the list ' + k);
-      }
+      if (!Array.isArray(value[k]) || !value[k].every(isRecord)) throw new Refusal('refusedList');
     });
-    if (has(value, 'settings') && !isRecord(value.settings)) throw new TypeError('unusable settings');
+    if (has(value, 'settings') && !isRecord(value.settings)) throw new Refusal('refusedList');
     const merged = clone(SAMPLE);
     Object.keys(value).forEach(function (k) { setMember(merged, k, value[k]); });
     return merged;
+  }
+
+  // Why a chosen file is no backup of the shop: `reason` is the label key of the sentence that says so.
+  function Refusal(reason) {
+    this.reason = reason;
+  }
+
+  // The record of a backup or archive file, checked as a restore checks it; throws a Refusal:
+  // bytes that are not UTF-8 text, text that is not JSON or is cut short, JSON that is not a
+  // record holding the shop's lists, a list of the wrong kind, or a record some page cannot draw.
+  async function readBackupFile(file) {
+    let text;
+    try {
+      text = new TextDecoder('utf-8', { fatal: true }).decode(await file.arrayBuffer());
+    } catch (e) {
+      throw new Refusal('refusedNotText');
+    }
+    let value;
+    try {
+      value = JSON.parse(text);
+    } catch (e) {
+      throw new Refusal(cutShort(text) ? 'refusedCut' : 'refusedNotJson');
+    }
+    const record = restoredRecord(value);
+    try {
+      checkDrawable(record);
+    } catch (e) {
+      throw new Refusal('refusedList');
+    }
+    return record;
+  }
+
+  // Whether JSON text that does not parse is a record cut short: it opens a record, and what it
+  // holds would parse with its open strings, lists and records closed.
+  function cutShort(text) {
+    const t = text.trim();
+    if (t.charAt(0) !== '{') return false;
+    const open = [];
+    let inString = false;
+    for (let i = 0; i < t.length; i++) {
+      const c = t[i];
+      if (inString) {
+        if (c === '\\') i++;
+        else if (c === '"') inString = false;
+      } else if (c === '"') inString = true;
+      else if (c === '{') open.push('}');
+      else if (c === '[') open.push(']');
+      else if (c === '}' || c === ']') {
+        if (open.pop() !== c) return false;
+        if (!open.length && i < t.length - 1) return false;
+      }
+    }
+    return inString || open.length > 0;
   }
 
   // Builds every page and the navigation from `record`, so that a record some page cannot draw
@@ -4852,13 +4918,16 @@
     input.value = '';
     let record;
     try {
-      record = restoredRecord(JSON.parse(await readFile(file, 'text')));
-      checkDrawable(record);
+      record = await readBackupFile(file);
     } catch (e) {
-      refuseBackup();
+      refuseBackup(e);
       return;
     }
-    if (!confirm(restoreQuestion(record, db))) return;
+    screen.refused = null;
+    if (!confirm(restoreQuestion(record, db))) {
+      redraw({ pref: REFUSED });
+      return;
+    }
     await applyBackup(record);
   }
 
@@ -4927,8 +4996,10 @@
     if (saved) alert('Backup restored'); // see KEPT ON PURPOSE
   }
 
-  // Draws again (a fresh file input, so the same file can be chosen again) and reports.
-  function refuseBackup() {
+  // Draws again (a fresh file input, so the same file can be chosen again, and the reason of a
+  // Refusal beside it) and reports.
+  function refuseBackup(e) {
+    screen.refused = e instanceof Refusal ? e.reason : null;
     redraw({ all: true });
     alert('Invalid backup file'); // see KEPT ON PURPOSE
   }
@@ -4942,12 +5013,12 @@
     if (!file) return;
     let record;
     try {
-      record = restoredRecord(JSON.parse(await readFile(file, 'text')));
-      checkDrawable(record);
+      record = await readBackupFile(file);
     } catch (e) {
-      refuseBackup();
+      refuseBackup(e);
       return;
     }
+    screen.refused = null;
     screen.view = { name: file.name, date: new Date(file.lastModified || Date.now()).toISOString().slice(0, 10), record: record };
     const bar = $('viewBar');
     if (bar) bar.remove();

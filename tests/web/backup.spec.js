@@ -170,7 +170,21 @@ test.describe('restore', () => {
         delete lacking[list];
         return [`no-${list}.json`, JSON.stringify(lacking)];
       }),
+      // A good backup saved in Latin-1: "Café" would come back as "Caf\uFFFD".
+      ['latin1.json', Buffer.from(JSON.stringify({ ...data, settings: { shop: 'Café Naïve', phone: '', address: '' } }), 'latin1')],
     ];
+    // Why each is refused, said beside the restore control.
+    const REASONS = {
+      text: 'The file is not UTF-8 text (saved in another encoding, perhaps), so it was not restored.',
+      json: 'The file is not JSON, so it cannot be a backup of the shop.',
+      cut: 'The file is cut short: it ends part way through.',
+      shop: 'The file is not a backup of this shop: it does not hold the shop\'s lists.',
+      list: 'A list in the file is of the wrong kind (not a list, or holding something that is not a record).',
+    };
+    const reason = (name) => REASONS[{
+      'notes.txt': 'json', 'empty.json': 'json', 'cut.json': 'cut', 'latin1.json': 'text', 'products.json': 'list', 'sales.json': 'list',
+      'holes.json': 'list', 'nested.json': 'list', 'settings.json': 'list', 'settings-null.json': 'list', 'unprintable.json': 'list',
+    }[name] || 'shop'];
     await goTo(page, 'backup');
     const dialogs = answerDialogs(page);
     const downloads = [];
@@ -182,6 +196,7 @@ test.describe('restore', () => {
         await expect.poll(() => dialogs.messages.slice(count)).toEqual(['Invalid backup file']);
         expect(await readStorage(page)).toEqual(before);
         await expect(page.locator('#main h2')).toHaveText('Backup');
+        await expect(page.locator('#refusedFile')).toHaveText(reason(name));
       });
     }
     // In memory too: every page still shows the data as it was.
