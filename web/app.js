@@ -4796,6 +4796,13 @@
   // its negative due).
   function memoMarkup(r, s, paper) {
     const due = saleDue(s);
+    // The quantity with the unit of the catalogue's product that the sale names, and the price of
+    // one unit as the sale charged it (its total over its quantity, to the paisa).
+    const named = Array.isArray(r.products) ? productMatcher(r.products.filter(isRecord))(plain(s.product)) : undefined;
+    const qty = Number(s.qty);
+    const each = qty ? Math.round((Number(s.total) || 0) / qty * 100) / 100 : NaN;
+    const quantity = plain(s.qty) + (named && plain(named.unit) ? ' ' + plain(named.unit) : '') +
+      (isFinite(each) ? ' \u00D7 ' + money(each) : '');
     const shop = isRecord(r.settings) ? r.settings : {};
     const given = function (v) { return plain(v).trim() !== ''; };
     const line = function (cls, text) { return given(text) ? '<p class="' + cls + '">' + esc(text) + '</p>' : ''; };
@@ -4806,7 +4813,7 @@
       (given(shop.phone) ? line('memoline', tr('phone') + ': ' + plain(shop.phone)) : '') + '</header>' +
       '<h2>' + esc(tr('memo')) + '</h2>' +
       '<dl>' + text(tr('recordId'), s.id) + text(tr('date'), s.date) + '</dl>' +
-      '<dl>' + text(tr('customer'), s.customer) + text(tr('product'), s.product) + text(tr('qty'), s.qty) + '</dl>' +
+      '<dl>' + text(tr('customer'), s.customer) + text(tr('product'), s.product) + (given(s.qty) ? item(tr('qty'), quantity) : '') + '</dl>' +
       '<dl class="memosums">' + item(tr('total'), money(s.total)) + item(tr('paid'), money(s.paid)) +
       (due < 0 ? item(tr('changeBack'), money(-due)) : item(tr('due'), money(due))) + '</dl>' +
       '<p class="memothanks">' + esc(sentence('memoThanks')) + '</p></section>';

@@ -463,7 +463,9 @@ test.describe('cash memo', () => {
       expect(lines.slice(0, 11)).toEqual([
         'Rahman Store', 'Phone: 01711000000', 'Cash memo',
         'ID | INV-7', 'Date | 2026-05-30',
-        'Customer | করিম মিয়া', 'Product | বিস্কুট/চা', 'Quantity | 6',
+        // The quantity with the unit of the product the sale names (the sample's biscuits) and the
+        // price of one unit as the sale charged it.
+        'Customer | করিম মিয়া', 'Product | বিস্কুট/চা', 'Quantity | 6 প্যাকেট × ৳ ২৩১.৬৭',
         'Total | ৳ ১,৩৯০', 'Paid | ৳ ৩০০', 'Due | ৳ ১,০৯০',
       ].map((l) => l.split(' | ').map(letters).join(' | ')));
       expect(letters(lines.slice(11).join(''))).toBe(letters('Thank you for shopping with us. Please come again!'));
@@ -488,7 +490,7 @@ test.describe('cash memo', () => {
     const file = testInfo.outputPath('memo-bn.pdf');
     await page.pdf({ path: file, preferCSSPageSize: true });
     const text = letters(readPdf(file).text);
-    expect(text).toBe(letters(`${HOSTILE[1]} বাজার রোড, ঢাকা ক্যাশ মেমো আইডি INV-8 তারিখ ${DAY} গ্রাহক Walk-in পণ্য Tea পরিমাণ 1 ` +
+    expect(text).toBe(letters(`${HOSTILE[1]} বাজার রোড, ঢাকা ক্যাশ মেমো আইডি INV-8 তারিখ ${DAY} গ্রাহক Walk-in পণ্য Tea পরিমাণ 1 প্যাকেট × ৳ ১১০ ` +
       'মোট ৳ ১১০ পরিশোধ ৳ ১১০ বাকি ৳ ০ কেনাকাটার জন্য ধন্যবাদ। আবার আসবেন!'));
     expect(await pwned(page)).toBe(false);
 
