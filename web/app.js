@@ -909,7 +909,7 @@
   //   revision that another's entry holds.
   // - It holds the change (a record appended, a record replaced, products removed, a member set),
   //   or the whole stored text for a change of the whole (a restore, an archive, a fresh start,
-  //   shrunk pictures, the first change to a shop that was never stored); the local-storage
+  //   shrunk pictures, the first change to a text without a count); the local-storage
   //   preferences written with it (an archive's start date); and the length of the text it leaves.
   // - The stored text holds the revision counted under REVKEY, or the one after it: the count is a
   //   second write after the record's, and the browser may put the two on disk apart. An entry
@@ -954,20 +954,20 @@
     const e = made.effect;
     const entry = { revision: revision, time: Date.now(), length: made.text.length, prefs: e.prefs || null };
     const list = e.list;
-    if (!made.anywhere && made.stored && e.op === 'append') {
+    if (!made.anywhere && e.op === 'append') {
       entry.op = 'append';
       entry.list = list;
       entry.item = made.record[list][e.index];
-    } else if (!made.anywhere && made.stored && e.op === 'replace' && e.index !== undefined) {
+    } else if (!made.anywhere && e.op === 'replace' && e.index !== undefined) {
       entry.op = 'replace';
       entry.list = list;
       entry.index = e.index;
       entry.item = made.record[list][e.index];
-    } else if (!made.anywhere && made.stored && e.op === 'replace') {
+    } else if (!made.anywhere && e.op === 'replace') {
       entry.op = 'member';
       entry.member = list;
       entry.value = made.record[list];
-    } else if (!made.anywhere && made.stored && e.op === 'remove') {
+    } else if (!made.anywhere && e.op === 'remove') {
       entry.op = 'remove';
       entry.list = list;
       entry.indices = e.indices;
@@ -975,8 +975,15 @@
     } else {
       entry.op = 'whole';
       entry.kind = e.kind || null;
-      entry.text = made.text;
     }
+    // A change to a shop never stored, or to a text that holds no count (never written with one,
+    // or local storage emptied since), is kept whole as well, with what it was (`as`, for the
+    // start that names it): a start that finds no count on disk applies only whole texts.
+    if (entry.op !== 'whole' && !(made.stored && made.counted)) {
+      entry.as = entry.op;
+      entry.op = 'whole';
+    }
+    if (entry.op === 'whole') entry.text = made.text;
     return entry;
   }
 
@@ -1366,7 +1373,8 @@
   // { done } when there is nothing to write (a refusal, or the effect of a change that found
   // nothing to do); else what `write` writes: the effect, the record and its text, the record
   // before (`before`) and the one the change was made on (`base`), whether the change may have
-  // touched any record (`anywhere`) and whether a text was stored before it (`stored`).
+  // touched any record (`anywhere`), whether a text was stored before it (`stored`) and whether
+  // that text was counted under REVKEY (`counted`).
   // A record that another window wrote since is taken in first: the change is made to it (and
   // refused when it is damaged, unless the change `mends`); so is the record `caught` up from the
   // journal ({ text, prefs }: see catchUp), whose preferences are written with the change.
@@ -1396,7 +1404,10 @@
       effect.op === 'replace' ? { list: effect.list, index: effect.index } : null);
     if (fresh) effect.all = true;
     const prefs = Object.assign({}, caught ? caught.prefs : null, effect.prefs);
-    return { effect: effect, record: record, text: text, prefs: prefs, before: before, base: db, anywhere: anywhere, stored: stored };
+    return {
+      effect: effect, record: record, text: text, prefs: prefs, before: before, base: db, anywhere: anywhere, stored: stored,
+      counted: readPref(REVKEY) !== null
+    };
   }
 
   // Writes what `prepare` made to local storage, with the preferences it names, then counts the
@@ -5090,16 +5101,17 @@
   function entryText(entry, side) {
     const label = function (key, values) { return fill(T[key][side], values || {}); };
     const item = entry.item || {};
+    const op = entry.as || entry.op;
     let what;
-    if (entry.op === 'append' || entry.op === 'replace') {
+    if (op === 'append' || op === 'replace') {
       const amount = { sales: item.total, purchases: item.total, expenses: item.amount };
       const values = { who: plain(entry.list === 'purchases' ? item.supplier : entry.list === 'sales' ? item.customer : item.name),
         what: plain(entry.list === 'products' ? (side ? item.nameEn : item.nameBn) : item.category), amount: money(amount[entry.list]) };
       what = label({ sales: 'backSale', purchases: 'backPurchase', expenses: 'backExpense', customers: 'backCustomer',
         suppliers: 'backSupplier' }[entry.list] || 'backProduct', values);
-    } else if (entry.op === 'remove') {
+    } else if (op === 'remove') {
       what = label('backRemoved', { what: (entry.items || []).map(function (p) { return plain(p && (side ? p.nameEn : p.nameBn)); }).join(', ') });
-    } else if (entry.op === 'member') what = label('backSettings');
+    } else if (op === 'member') what = label('backSettings');
     else {
       const kinds = { restore: 'backRestore', archive: 'backArchive', afresh: 'backAfresh', shrink: 'backShrink' };
       what = label(has(kinds, entry.kind) ? kinds[entry.kind] : 'backWhole', { from: entry.prefs ? plain(entry.prefs[ARCHIVEKEY]) : '' });
