@@ -3,32 +3,16 @@
 // has the same handle interface.
 const { test, expect } = require('@playwright/test');
 const {
-  DBKEY, openApp, readDB, readStorage, fixClock, product, goTo, answerDialogs, addRecord,
+  DBKEY, openApp, readDB, readStorage, fixClock, product, goTo, answerDialogs, addRecord, ARCHIVE_CUT, archiveShop,
 } = require('./helpers');
 
 const NOON = '2026-06-01T10:00:00Z';
-const CUT = '2026-03-01';
+const CUT = ARCHIVE_CUT;
 const ARCHIVE_NAME = `Vantri-Grocery-Archive-${CUT}.json`;
 const MEMBERS = ['products', 'sales', 'purchases', 'customers', 'suppliers', 'expenses', 'settings'];
 
-// A shop with records on both sides of the cut: a sale before it that still carries a due, one on
-// the cut day, an unknown member and field that must travel.
-function shop() {
-  const sale = (id, date, total, paid) => ({ id, date, customer: 'করিম', product: 'চাল', qty: 1, total, paid });
-  return {
-    products: [product({ id: 'PA', nameEn: 'Rice', category: 'rice' }), product({ id: 'PB', nameEn: 'Dal' })],
-    sales: [sale('S1', '2026-01-10', 100, 100), sale('S2', '2026-01-15', 300, 50), sale('S3', '2026-02-10', 200, 200),
-      sale('S4', CUT, 400, 400), sale('S5', '2026-05-30', 500, 500)],
-    purchases: [{ id: 'P1', date: '2026-01-05', supplier: 'ডিলার', product: 'চাল', qty: 10, total: 680 },
-      { id: 'P2', date: '2026-04-01', supplier: 'ডিলার', product: 'ডাল', qty: 5, total: 590, lot: 'L7' }],
-    customers: [{ id: 'C1', name: 'করিম', phone: '017', area: 'হাট', due: 250 }],
-    suppliers: [{ id: 'U1', name: 'ডিলার', phone: '018', due: 0 }],
-    expenses: [{ id: 'E1', date: '2026-02-28', category: 'ভাড়া', note: '', amount: 5000 },
-      { id: 'E2', date: '2026-05-01', category: 'বিদ্যুৎ', note: '', amount: 900 }],
-    settings: { shop: 'আমার দোকান', phone: '01700000000', address: 'ঢাকা' },
-    ledger: { opened: '2020-01-01' },
-  };
-}
+// A shop with records on both sides of the cut (see archiveShop).
+const shop = archiveShop;
 
 // The shop less what archiving before CUT moves out: S1, S3, P1 and E1.
 function remaining(db) {

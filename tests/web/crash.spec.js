@@ -11,7 +11,7 @@
 const { test, expect } = require('@playwright/test');
 const real = require('./real-browser');
 const {
-  DBKEY, addRecord, fillRecord, saveButton, answerDialogs, goTo, fixClock, product,
+  DBKEY, addRecord, fillRecord, saveButton, answerDialogs, goTo, fixClock, product, ARCHIVE_CUT, archiveShop,
 } = require('./helpers');
 const { BASE } = require('./global-setup');
 const { heavyShopUnderQuota } = require('../../bench/heavy-shop');
@@ -40,23 +40,8 @@ const HEAVY = heavyShopUnderQuota().text;
 // the record alone, with no revision count beside it: a shop that no save of this page has
 // counted yet. (The day of the heavy shop starts with a change that reaches the disk, count and
 // all; a change cut short in the small shop is the first of its day.)
-const CUT = '2026-03-01';
-function small() {
-  const sale = (id, date, total, paid) => ({ id, date, customer: 'করিম', product: 'চাল', qty: 1, total, paid });
-  return {
-    products: [product({ id: 'PA', nameEn: 'Rice', category: 'rice' }), product({ id: 'PB', nameEn: 'Dal' })],
-    sales: [sale('S1', '2026-01-10', 100, 100), sale('S2', '2026-01-15', 300, 50), sale('S3', '2026-02-10', 200, 200),
-      sale('S4', CUT, 400, 400), sale('S5', '2026-05-30', 500, 500)],
-    purchases: [{ id: 'P1', date: '2026-01-05', supplier: 'ডিলার', product: 'চাল', qty: 10, total: 680 },
-      { id: 'P2', date: '2026-04-01', supplier: 'ডিলার', product: 'ডাল', qty: 5, total: 590 }],
-    customers: [{ id: 'C1', name: 'করিম', phone: '017', area: 'হাট', due: 250 }],
-    suppliers: [{ id: 'U1', name: 'ডিলার', phone: '018', due: 0 }],
-    expenses: [{ id: 'E1', date: '2026-02-28', category: 'ভাড়া', note: '', amount: 5000 },
-      { id: 'E2', date: '2026-05-01', category: 'বিদ্যুৎ', note: '', amount: 900 }],
-    settings: { shop: 'আমার দোকান', phone: '01700000000', address: 'ঢাকা' },
-    ledger: { opened: '2020-01-01' },
-  };
-}
+const CUT = ARCHIVE_CUT;
+const small = archiveShop;
 // What archiving before CUT moves out of small().
 const ARCHIVED = ['S1', 'S3', 'P1', 'E1'];
 

@@ -218,3 +218,31 @@ function answerDialogs(page) {
 }
 
 module.exports.answerDialogs = answerDialogs;
+
+/** The day the archive tests archive before. */
+const ARCHIVE_CUT = '2026-03-01';
+
+/**
+ * A shop with records on both sides of ARCHIVE_CUT: a sale before it that still carries a due, one
+ * on the cut day, an unknown member and field that must travel. Archiving before the cut moves
+ * out S1, S3, P1 and E1.
+ */
+function archiveShop() {
+  const sale = (id, date, total, paid) => ({ id, date, customer: 'করিম', product: 'চাল', qty: 1, total, paid });
+  return {
+    products: [product({ id: 'PA', nameEn: 'Rice', category: 'rice' }), product({ id: 'PB', nameEn: 'Dal' })],
+    sales: [sale('S1', '2026-01-10', 100, 100), sale('S2', '2026-01-15', 300, 50), sale('S3', '2026-02-10', 200, 200),
+      sale('S4', ARCHIVE_CUT, 400, 400), sale('S5', '2026-05-30', 500, 500)],
+    purchases: [{ id: 'P1', date: '2026-01-05', supplier: 'ডিলার', product: 'চাল', qty: 10, total: 680 },
+      { id: 'P2', date: '2026-04-01', supplier: 'ডিলার', product: 'ডাল', qty: 5, total: 590, lot: 'L7' }],
+    customers: [{ id: 'C1', name: 'করিম', phone: '017', area: 'হাট', due: 250 }],
+    suppliers: [{ id: 'U1', name: 'ডিলার', phone: '018', due: 0 }],
+    expenses: [{ id: 'E1', date: '2026-02-28', category: 'ভাড়া', note: '', amount: 5000 },
+      { id: 'E2', date: '2026-05-01', category: 'বিদ্যুৎ', note: '', amount: 900 }],
+    settings: { shop: 'আমার দোকান', phone: '01700000000', address: 'ঢাকা' },
+    ledger: { opened: '2020-01-01' },
+  };
+}
+
+module.exports.ARCHIVE_CUT = ARCHIVE_CUT;
+module.exports.archiveShop = archiveShop;
