@@ -482,3 +482,24 @@ test.describe('starts in a row after a recovery', () => {
     expect(await storedCounts(last.page, names)).toEqual(once(names));
   });
 });
+
+// A window the browser keeps in its back-forward cache (the shopkeeper went to another page and
+// back) is no open window of the shop while it is away: the lock that says a window is open goes
+// with it, so that a window alone is not taken for one of two and kept waiting on every save.
+test.describe('a window kept in the back-forward cache', () => {
+  test('lets go of the open window\'s lock while it is away, and takes it again when it comes back', async () => {
+    const browser = await real.start(real.newProfile());
+    const away = await openShop(browser);
+    const stays = await openShop(browser);
+    const windows = (page) => page.evaluate(async () =>
+      (await navigator.locks.query()).held.filter((l) => l.name === 'vantri_grocery_window').length);
+    await expect.poll(() => windows(stays)).toBe(2);
+    await away.evaluate(() => { window.keptInCache = true; });
+    await away.goto(`${BASE}config.js`);
+    await expect.poll(() => windows(stays)).toBe(1);
+    await away.goBack({ waitUntil: 'commit' });
+    // The very page came back from the cache, not a new load of it.
+    expect(await away.evaluate(() => window.keptInCache === true)).toBe(true);
+    await expect.poll(() => windows(stays)).toBe(2);
+  });
+});
