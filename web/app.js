@@ -987,16 +987,14 @@
     return entry;
   }
 
-  // Keeps `entry` and counts its revision, flushed to disk, marked as news unless `quiet`; resolves
-  // false when the database refuses (a full disk) or cannot be used.
-  function keepEntry(store, entry, quiet) {
+  // Makes the writes `fill(meta)` to the store of the count in one transaction, of `durability`
+  // ('strict': flushed to disk before it completes); resolves true once it has completed, false
+  // when the database refuses (a full disk) or cannot be used.
+  function writeMeta(store, durability, fill) {
     return new Promise(function (resolve) {
       try {
-        const t = store.transaction('meta', 'readwrite', { durability: 'strict' });
-        const meta = t.objectStore('meta');
-        meta.put(entry, journalKey(entry.revision));
-        if (!quiet) meta.put(true, newsKey(entry.revision));
-        meta.put(entry.revision, 'revision');
+        const t = store.transaction('meta', 'readwrite', { durability: durability });
+        fill(t.objectStore('meta'));
         t.oncomplete = function () { resolve(true); };
         t.onabort = t.onerror = function () { resolve(false); };
       } catch (e) {
@@ -1005,31 +1003,31 @@
     });
   }
 
-  // Takes back the entry of revision `revision`, which local storage refused, and the count with
-  // it (to `shared`).
-  function dropEntry(store, revision, shared) {
-    return new Promise(function (resolve) {
-      try {
-        const t = store.transaction('meta', 'readwrite', { durability: 'strict' });
-        const meta = t.objectStore('meta');
-        meta.delete(journalKey(revision));
-        meta.delete(newsKey(revision));
-        meta.put(shared, 'revision');
-        t.oncomplete = t.onabort = function () { resolve(); };
-      } catch (e) {
-        resolve();
-      }
+  // Keeps `entry` and counts its revision, flushed to disk, marked as news unless `quiet`.
+  function keepEntry(store, entry, quiet) {
+    return writeMeta(store, 'strict', function (meta) {
+      meta.put(entry, journalKey(entry.revision));
+      if (!quiet) meta.put(true, newsKey(entry.revision));
+      meta.put(entry.revision, 'revision');
     });
   }
 
-  // The change of revision `revision` was drawn as saved: no start needs to name it.
+  // Takes back the entry of revision `revision`, which local storage refused, and the count with
+  // it (to `shared`).
+  function dropEntry(store, revision, shared) {
+    return writeMeta(store, 'strict', function (meta) {
+      meta.delete(journalKey(revision));
+      meta.delete(newsKey(revision));
+      meta.put(shared, 'revision');
+    });
+  }
+
+  // The change of revision `revision` was drawn as saved: no start needs to name it. Lost in a
+  // stop, the next start names it as a change that may not have been shown.
   function entryShown(revision) {
     if (revision === undefined) return;
     openRevisions().then(function (store) {
-      if (!store) return;
-      try {
-        store.transaction('meta', 'readwrite', { durability: 'relaxed' }).objectStore('meta').delete(newsKey(revision));
-      } catch (e) { /* named at the next start, as a change that may not have been shown */ }
+      if (store) writeMeta(store, 'relaxed', function (meta) { meta.delete(newsKey(revision)); });
     });
   }
 
@@ -1072,17 +1070,10 @@
   // browser started afresh, the entries that the text read from the disk holds are dropped. Lost
   // in a stop, it is only done again at the next start.
   function settleJournal(store, named, news, held, drop) {
-    return new Promise(function (resolve) {
-      try {
-        const t = store.transaction('meta', 'readwrite', { durability: 'relaxed' });
-        const meta = t.objectStore('meta');
-        if (named) meta.put(named, ANNOUNCED);
-        news.forEach(function (r) { meta.delete(newsKey(r)); });
-        if (drop) meta.delete(IDBKeyRange.bound(journalKey(-Infinity), journalKey(held)));
-        t.oncomplete = t.onabort = function () { resolve(); };
-      } catch (e) {
-        resolve();
-      }
+    return writeMeta(store, 'relaxed', function (meta) {
+      if (named) meta.put(named, ANNOUNCED);
+      news.forEach(function (r) { meta.delete(newsKey(r)); });
+      if (drop) meta.delete(IDBKeyRange.bound(journalKey(-Infinity), journalKey(held)));
     });
   }
 
@@ -1666,11 +1657,14 @@
   // than by the platform's formatter, whose making loads the locale's data: a tenth of a second on
   // an old PC, a second after start-up.
   function clockText() {
-    const now = new Date();
-    const digits = lang === 'bn' ? BENGALI_DIGITS : ASCII_DIGITS;
+    return timeText(new Date(), lang === 'bn' ? BENGALI_DIGITS : ASCII_DIGITS, true);
+  }
+
+  // The local time of `at` as the clock writes it, in `digits`, with or without the seconds.
+  function timeText(at, digits, seconds) {
     const two = function (n) { return digits[Math.floor(n / 10)] + digits[n % 10]; };
-    const h = now.getHours();
-    return two(h % 12 || 12) + ':' + two(now.getMinutes()) + ':' + two(now.getSeconds()) + (h < 12 ? ' AM' : ' PM');
+    const h = at.getHours();
+    return two(h % 12 || 12) + ':' + two(at.getMinutes()) + (seconds ? ':' + two(at.getSeconds()) : '') + (h < 12 ? ' AM' : ' PM');
   }
 
   // ---- Figures -----------------------------------------------------------------------------
@@ -5116,11 +5110,7 @@
       const kinds = { restore: 'backRestore', archive: 'backArchive', afresh: 'backAfresh', shrink: 'backShrink' };
       what = label(has(kinds, entry.kind) ? kinds[entry.kind] : 'backWhole', { from: entry.prefs ? plain(entry.prefs[ARCHIVEKEY]) : '' });
     }
-    const at = new Date(entry.time);
-    const digits = side ? ASCII_DIGITS : BENGALI_DIGITS;
-    const two = function (n) { return digits[Math.floor(n / 10)] + digits[n % 10]; };
-    const h = at.getHours();
-    return label('recoveredAt', { what: what, time: two(h % 12 || 12) + ':' + two(at.getMinutes()) + (h < 12 ? ' AM' : ' PM') });
+    return label('recoveredAt', { what: what, time: timeText(new Date(entry.time), side ? ASCII_DIGITS : BENGALI_DIGITS, false) });
   }
 
   // Hands the stored text, exactly as it is, to the browser as a download; returns its name.
