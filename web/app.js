@@ -223,6 +223,9 @@
     monthSales: ['বিক্রি', 'Sales'],
     bestSellers: ['সবচেয়ে বেশি বিক্রি হওয়া ১০টি পণ্য', 'The ten best sellers'],
     noSales: ['এখনও কোনো বিক্রি নেই', 'No sales yet'],
+    // A day or a month before the records start, once older records were archived
+    archivedSpan: ['আর্কাইভ করা', 'Archived'],
+    fromDay: ['{from} থেকে', 'from {from}'],
     // The workbook export on the backup page.
     workbook: ['এক্সেল ওয়ার্কবুক (.xlsx)', 'Excel workbook (.xlsx)'],
     downloadWorkbook: ['সব তালিকা ওয়ার্কবুকে ডাউনলোড', 'Download all lists as a workbook'],
@@ -272,9 +275,14 @@
       'The shop\'s records exist only on this computer. Last backup: {last}. Download a backup and keep it somewhere safe.'],
     // The reports page
     recordsFrom: [
-      'এই হিসাব {from} থেকে শুরু হওয়া রেকর্ডের; এর আগের রেকর্ড একটি আর্কাইভ ফাইলে সরানো হয়েছে (বাকি থাকা বিক্রি এখানেই আছে)।',
-      'These figures cover the records from {from} on; older records were archived to a file (sales with a due are still here).'],
+      'এই হিসাব {from} থেকে শুরু হওয়া রেকর্ডের; এর আগের রেকর্ড একটি আর্কাইভ ফাইলে সরানো হয়েছে (বাকি থাকা বিক্রি এখানেই আছে, শুধু বকেয়ার হিসাবে)।',
+      'These figures cover the records from {from} on; older records were archived to a file (sales with a due are still here, counted in the dues only).'],
     chartNoSales: ['{from} থেকে {to}: কোনো বিক্রি নেই।', '{from} to {to}: no sales.'],
+    chartArchived: ['{from} থেকে {to}: সব দিনের হিসাব আর্কাইভ ফাইলে সরানো হয়েছে।', '{from} to {to}: every day was archived to a file.'],
+    chartArchivedBefore: ['{from} তারিখের আগের দিনগুলোর হিসাব আর্কাইভ ফাইলে সরানো হয়েছে।',
+      'The days before {from} were archived to a file.'],
+    closingArchived: ['{day} তারিখের হিসাব আর্কাইভ ফাইলে সরানো হয়েছে; এখানে এই দিনের কোনো হিসাব নেই।',
+      'The records of {day} were archived to a file; this day has no figures here.'],
     chartSummary: [
       '{from} থেকে {to}: বিক্রি {total}, পরিশোধ {paid}, বাকি {due}। সবচেয়ে বেশি বিক্রি {best} তারিখে, {most}।',
       '{from} to {to}: sales {total}, paid {paid}, due {due}. Highest day {best}, {most}.'],
@@ -358,6 +366,7 @@
     backArchive: ['{from} তারিখের আগের হিসাব আর্কাইভ', 'the records before {from} archived'],
     backAfresh: ['নতুন করে শুরু', 'a fresh start'],
     backShrink: ['সংরক্ষিত ছবি ছোট করা', 'stored pictures made smaller'],
+    backSample: ['নমুনা হিসাব মুছে ফেলা', 'the sample records removed'],
     backWhole: ['পুরো হিসাবের একটি পরিবর্তন', 'a change to the whole record'],
     dismiss: ['ঠিক আছে', 'Dismiss'],
     journalOff: [
@@ -404,6 +413,22 @@
     nPurchases: ['{n}টি ক্রয়', '{n} purchases'],
     nExpense: ['{n}টি খরচ', '{n} expense'],
     nExpenses: ['{n}টি খরচ', '{n} expenses'],
+    nProduct: ['{n}টি পণ্য', '{n} product'],
+    nProducts: ['{n}টি পণ্য', '{n} products'],
+    nCustomer: ['{n} জন গ্রাহক', '{n} customer'],
+    nCustomers: ['{n} জন গ্রাহক', '{n} customers'],
+    nSupplier: ['{n} জন সরবরাহকারী', '{n} supplier'],
+    nSuppliers: ['{n} জন সরবরাহকারী', '{n} suppliers'],
+    lastAnd: [' ও ', ' and '],
+    // The sample records a new shop starts with
+    sampleTitle: ['নমুনা হিসাব', 'Sample records'],
+    sampleHere: ['নতুন দোকানের সাথে আসা নমুনা হিসাব এখনও আছে: {what}। এগুলো দোকানের হিসাবে (আজকের বিক্রি, বকেয়া, রিপোর্ট) গোনা হচ্ছে।',
+      'The sample records that came with the new shop are still here: {what}. They count in the shop\'s figures (today\'s sales, dues, reports).'],
+    removeSample: ['নমুনা হিসাব মুছুন', 'Remove the sample records'],
+    sampleAsk: ['নমুনা হিসাব মুছে ফেলবেন? {what} মুছে যাবে; আপনার নিজের লেখা সব হিসাব থাকবে। মোছার আগে একটি ব্যাকআপ ডাউনলোড হবে।',
+      'Remove the sample records? {what} will be removed; everything you entered stays. A backup is downloaded first.'],
+    sampleRemoved: ['নমুনা হিসাব মুছে ফেলা হয়েছে: {what}।', 'Sample records removed: {what}.'],
+    sampleGone: ['নমুনা হিসাব আর নেই; কিছুই মোছা হয়নি।', 'No sample records are left; nothing was removed.'],
     archiveCount: [
       '{cut}-এর আগের {sales}, {purchases} ও {expenses} আর্কাইভে যাবে; {chars} অক্ষর ({share}) জায়গা খালি হবে।',
       '{sales}, {purchases} and {expenses} dated before {cut} move to the archive, freeing {chars} characters ({share}).'],
@@ -447,6 +472,9 @@
     customer: { list: 'customers', texts: function (c) { return [c.name, c.phone]; } },
     supplier: { list: 'suppliers', texts: function (c) { return [c.name, c.phone]; } }
   };
+  // The customer a sale's form starts with, written the same way in both languages (the label's
+  // Bengali text) so that the walk-in sales are one customer's.
+  const WALK_IN = T.walkIn[0];
   // How many suggestions a field shows at most.
   const SUGGESTION_COUNT = 8;
 
@@ -1831,13 +1859,21 @@
   // Everything the reports page shows, from one pass over the sales, purchases and expenses:
   // - revenue, cost and expenses over all records (the figure cards; the cost is the estimate of
   //   the first catalogue product named in each sale's text, as before);
+  // - once older records were archived (`from`, the date the records start from), only the records
+  //   dated from then on: a sale before it is still in the shop for its due alone, which the
+  //   customers' dues count, and it counts in no revenue, profit, day, month or best seller;
   // - the sums of every date that occurs (`days`, by the stored date text), so that the day's
   //   closing and the thirty days' chart are look-ups;
   // - the sums of every month that occurs (`months`, by the date's first seven characters);
-  // - the product-text groups (`sellers`, by sellerKey): quantity and total, and the text shown for
-  //   the group, its most frequent spelling (of equally frequent ones, the first in stored order).
-  function reportBook(record) {
+  // - the product-text groups (`sellers`, by sellerKey, a text that is one of a catalogue
+  //   product's names counting as that product whichever name it is): quantity and total, and the
+  //   text shown for the group, its most frequent spelling (of equally frequent ones, the first in
+  //   stored order).
+  function reportBook(record, from) {
     const match = productMatcher(record.products);
+    const named = namedProducts(record.products);
+    // Whether a record's date falls before the records start (a date that is no text never does).
+    const archived = function (date) { return from !== null && typeof date === 'string' && date < from; };
     const days = new Map();
     const months = new Map();
     // Each date's sums, holding its month's sums as `month` (a month is the date's first seven
@@ -1864,12 +1900,14 @@
       let t = texts.get(text);
       if (!t) {
         const key = sellerKey(text);
+        const own = key === null ? undefined : named.get(key);
         let group = null;
         if (key !== null) {
-          group = sellers.get(key);
+          const as = own === undefined ? key : own;
+          group = sellers.get(as);
           if (!group) {
             group = { text: text, qty: 0, total: 0, order: sellers.size, spellings: [] };
-            sellers.set(key, group);
+            sellers.set(as, group);
           }
         }
         t = { product: match(text), group: group, text: text, sales: 0 };
@@ -1884,6 +1922,7 @@
     const sales = record.sales;
     for (let i = 0; i < sales.length; i++) {
       const s = sales[i];
+      if (archived(s.date)) continue;
       const total = Number(s.total);
       const paid = Number(s.paid);
       const due = saleDue(s);
@@ -1911,6 +1950,7 @@
     const purchases = record.purchases;
     for (let i = 0; i < purchases.length; i++) {
       const r = purchases[i];
+      if (archived(r.date)) continue;
       const total = Number(r.total);
       const day = dayOf(r.date);
       day.purchases += total;
@@ -1919,6 +1959,7 @@
     const spent = record.expenses;
     for (let i = 0; i < spent.length; i++) {
       const r = spent[i];
+      if (archived(r.date)) continue;
       const amount = Number(r.amount);
       const day = dayOf(r.date);
       expenses += amount;
@@ -1930,23 +1971,47 @@
       group.spellings.forEach(function (t) { if (t.sales > most.sales) most = t; });
       group.text = most.text;
     });
-    return { record: record, revenue: revenue, cost: cost, expenses: expenses, days: days, months: months, sellers: sellers };
+    return { record: record, from: from, revenue: revenue, cost: cost, expenses: expenses, days: days, months: months, sellers: sellers };
   }
 
-  // The book of each record drawn on the reports page, kept as long as the record is.
+  // Each catalogue product by its names folded as sellerKey folds texts (the first product of a
+  // name that two carry), as the key of its best-seller group.
+  function namedProducts(products) {
+    const out = new Map();
+    products.forEach(function (p, i) {
+      if (!isRecord(p)) return;
+      [p.nameBn, p.nameEn].forEach(function (name) {
+        const key = sellerKey(name);
+        if (key !== null && !out.has(key)) out.set(key, i); // a number: no text's key is one
+      });
+    });
+    return out;
+  }
+
+  // The book of each record drawn on the reports page, kept as long as the record is and the date
+  // its records start from stays the same.
   const books = new WeakMap();
   function bookOf(record) {
+    const from = recordsFrom(record);
     let book = books.get(record);
-    if (!book) {
-      book = reportBook(record);
+    if (!book || book.from !== from) {
+      book = reportBook(record, from);
       books.set(record, book);
     }
     return book;
   }
 
-  // A day's sums; a day without records has zero everywhere.
+  // A day's sums; a day without records has zero everywhere; a day before the records start
+  // (archived) has none: null.
   function daySums(b, day) {
+    if (b.from !== null && day < b.from) return null;
     return b.days.get(day) || emptySums();
+  }
+
+  // A month's sums, as daySums gives a day's: null for a month that ends before the records start.
+  function monthSums(b, month) {
+    if (b.from !== null && month < b.from.slice(0, 7)) return null;
+    return b.months.get(month) || emptySums();
   }
 
   // The ten groups with the highest sales totals, highest first. A total that is not-a-number
@@ -2732,7 +2797,7 @@
     } else {
       out += '<div class="notice lastbackup">' + esc(fill(sentence('lastBackup'), { last: lastText })) + '</div>';
     }
-    return '<div class="warns">' + out + '</div>';
+    return '<div class="warns">' + out + sampleOffer(r, 'dashboard') + '</div>';
   }
 
   // Once older records were archived to a file, from which date the figures' records start.
@@ -2775,6 +2840,7 @@
   // What came in is the amount paid on the day's sales; what went out, its purchases and expenses.
   function closingFigures(b, day) {
     const d = daySums(b, day);
+    if (!d) return '<p class="notice closingarchived" data-archived="">' + esc(fill(sentence('closingArchived'), { day: day })) + '</p>';
     const figure = function (key, value) {
       return '<div><dt>' + esc(tr(key)) + '</dt><dd>' + esc(value) + '</dd></div>';
     };
@@ -2823,7 +2889,7 @@
     for (let i = 29; i >= 0; i--) {
       const date = dayAfter(last, -i);
       const d = daySums(b, date);
-      days.push({ date: date, total: d.total, paid: d.paid, due: d.due, count: d.count });
+      days.push(d ? { date: date, total: d.total, paid: d.paid, due: d.due, count: d.count } : { date: date, archived: true });
     }
     return '<section class="panel thirty" aria-labelledby="thirtyTitle">' +
       '<h3 id="thirtyTitle">' + esc(tr('thirtyDays')) + '</h3>' +
@@ -2839,6 +2905,7 @@
     let lo = 0;
     let hi = 0;
     const stacks = days.map(function (d) {
+      if (d.archived) return [];
       let up = 0;
       let down = 0;
       return [['paid', drawn(d.paid)], ['due', drawn(d.due)]].map(function (part) {
@@ -2880,6 +2947,11 @@
     days.forEach(function (d, i) {
       const x = f(left + i * band + band * 0.15);
       const w = f(band * 0.7);
+      if (d.archived) {
+        out += '<g data-day="' + d.date + '" data-archived=""><rect class="archived" x="' + x + '" width="' + w + '" y="' + c.top +
+          '" height="' + (plotBottom - c.top) + '"><title>' + esc(d.date + ' \u2022 ' + tr('archivedSpan')) + '</title></rect></g>';
+        return;
+      }
       out += '<g data-day="' + d.date + '">';
       stacks[i].forEach(function (s) {
         const top = y(Math.max(s.from, s.to));
@@ -2892,8 +2964,17 @@
     return out + '</g></svg>';
   }
 
-  // The thirty days in words: the span, its sums and its best day.
+  // The thirty days in words: the span, its sums and its best day; days before the records start
+  // are named as archived, and the sums are of the days after them.
   function chartSummary(days) {
+    const shown = days.filter(function (d) { return !d.archived; });
+    const to = days[days.length - 1].date;
+    if (!shown.length) return fill(sentence('chartArchived'), { from: days[0].date, to: to });
+    const before = shown.length < days.length ? ' ' + fill(sentence('chartArchivedBefore'), { from: shown[0].date }) : '';
+    return daysSummary(shown) + before;
+  }
+
+  function daysSummary(days) {
     let total = 0;
     let paid = 0;
     let due = 0;
@@ -2915,6 +2996,7 @@
   // The chart's figures as a table, for assistive technology only (it is hidden on screen and paper).
   function dayTable(days) {
     const rows = days.map(function (d) {
+      if (d.archived) return '<tr data-archived=""><td>' + esc(d.date) + '</td><td colspan="3">' + esc(tr('archivedSpan')) + '</td></tr>';
       return '<tr><td>' + esc(d.date) + '</td><td>' + esc(money(d.total)) + '</td><td>' + esc(money(d.paid)) +
         '</td><td>' + esc(money(d.due)) + '</td></tr>';
     }).join('');
@@ -2936,15 +3018,23 @@
   // reports' rule applied to that month's sales and expenses.
   function monthsPanel(b) {
     const rows = lastMonths(today()).map(function (m) {
-      const s = b.months.get(m) || emptySums();
-      return { month: m, total: s.total, paid: s.paid, due: s.due, purchases: s.purchases, expenses: s.expenses,
+      const s = monthSums(b, m);
+      if (!s) return { month: m, archived: true };
+      return { month: m, from: b.from !== null && b.from.slice(0, 7) === m && b.from.slice(8) !== '01' ? b.from : null, total: s.total, paid: s.paid, due: s.due, purchases: s.purchases, expenses: s.expenses,
         profit: estimatedProfit(s.total, s.cost, s.expenses) };
     });
+    // A month before the records start says so in its first figure's cell, and has no figures.
     const amount = function (key) {
-      return function (r) { return esc(money(r[key])); };
+      return function (r) {
+        if (r.archived) return key === 'total' ? '<span class="archivedspan">' + esc(tr('archivedSpan')) + '</span>' : '\u2014';
+        return esc(money(r[key]));
+      };
     };
     const cols = [
-      column(tr('month'), function (r) { return '<span data-month="' + r.month + '">' + esc(monthName(r.month)) + '</span>'; }),
+      column(tr('month'), function (r) {
+        return '<span data-month="' + r.month + '"' + (r.archived ? ' data-archived=""' : '') + '>' + esc(monthName(r.month)) + '</span>' +
+          (r.from ? ' <small class="monthfrom">' + esc(fill(tr('fromDay'), { from: r.from })) + '</small>' : '');
+      }),
       column(tr('monthSales'), amount('total')),
       column(tr('paid'), amount('paid')),
       column(tr('due'), amount('due')),
@@ -3118,7 +3208,7 @@
       '<div class="panel"><div class="formgrid" data-saves="saveSettings">' +
       field('shop', 'setShop') + field('phone', 'setPhone') + field('address', 'setAddress') +
       '</div><button class="primary" id="saveSettings" data-action="saveSettings">' + esc(tr('save')) + '</button>' +
-      viewNoteSlot() + '</div>' + memoPanel();
+      viewNoteSlot() + '</div>' + memoPanel() + sampleOffer(r, 'settings');
   }
 
   // The cash memo's paper, a preference of this computer (not the shop's record, so a file's view
@@ -3285,6 +3375,15 @@
     }
     if (e.bars) {
       showRecovered();
+      return;
+    }
+    // The backup page's shrink offer, once its pictures are counted; paused as the page is.
+    if (e.part === 'shrink') {
+      const panel = $('shrinkPanel');
+      if (panel && page === 'backup') {
+        panel.outerHTML = shrinkPanel(shownRecord());
+        lockView();
+      }
       return;
     }
     if (e.all) {
@@ -3595,7 +3694,8 @@
       },
       memo: printMemo,
       takeSuggestion: function (el) { takeSuggestion(Number(el.getAttribute('data-at'))); },
-      saveSettings: writing(saveSettings)
+      saveSettings: writing(saveSettings),
+      removeSample: writing(removeSample)
     },
     input: {
       searchProducts: filterProducts,
@@ -3826,14 +3926,40 @@
   }
 
   // A record's search text: the texts of its cells in `cols`, folded, each on a line of its own so
-  // that no match runs from one cell into the next.
+  // that no match runs from one cell into the next. A product text that is one of a catalogue
+  // product's names brings the product's other name with it, so that a sale is found by either.
   function recordKey(cols, r) {
     let text = '';
     for (let i = 0; i < cols.length; i++) {
       const cell = cols[i].key(r);
       text += (cell.indexOf('\n') < 0 ? cell : cell.replace(/\n/g, ' ')) + '\n';
     }
-    return fold(text);
+    const key = fold(text);
+    const other = isRecord(r) ? otherNames(shownRecord().products, r.product) : '';
+    return other ? key + other : key;
+  }
+
+  // For a product text that is one of a catalogue product's names (compared as sellerKey
+  // compares), both of that product's names folded, each on a line; otherwise ''. The names are
+  // kept with the catalogue they were read from.
+  const catalogueNames = new WeakMap();
+  function otherNames(products, text) {
+    const key = sellerKey(text);
+    if (key === null) return '';
+    let names = catalogueNames.get(products);
+    if (!names) {
+      names = new Map();
+      products.forEach(function (p) {
+        if (!isRecord(p)) return;
+        const both = [p.nameBn, p.nameEn].map(plain).filter(Boolean).map(fold).join('\n') + '\n';
+        [p.nameBn, p.nameEn].forEach(function (name) {
+          const k = sellerKey(name);
+          if (k !== null && !names.has(k)) names.set(k, both);
+        });
+      });
+      catalogueNames.set(products, names);
+    }
+    return names.get(key) || '';
   }
 
   // The rows of drawn tables, for the searches: table -> how many rows it has, each row's search
@@ -4022,7 +4148,7 @@
       if (has(SUGGESTS, key)) {
         input = '<input id="' + id + '" type="text" required role="combobox" aria-autocomplete="list" aria-expanded="false" ' +
           'aria-controls="' + id + '_list" autocomplete="off" data-action="suggest"' +
-          (sale && key === 'customer' ? ' value="' + esc(sentence('walkIn')) + '"' : '') + '>' +
+          (sale && key === 'customer' ? ' value="' + esc(WALK_IN) + '"' : '') + '>' +
           '<ul id="' + id + '_list" class="suggestions" role="listbox" aria-label="' + esc(tr(key)) + '" hidden></ul>';
       } else {
         const figure = (key === 'qty' || key === 'total') && (type === 'sales' || type === 'purchases');
@@ -4088,24 +4214,35 @@
     return best;
   }
 
-  // A product's name as a suggestion puts it in the field: in the interface language, or the
-  // other one where that is empty.
+  // A product's name as a suggestion puts it in the field: the catalogue's Bengali name, or the
+  // English one where it has none, whatever the interface shows, so that a product's records
+  // carry one name in both languages.
   function suggestedName(key, r) {
+    if (key !== 'product') return plain(r.name);
+    return plain(r.nameBn) || plain(r.nameEn);
+  }
+
+  // A suggestion's name as the list shows it: a product's in the interface language (or the other
+  // where that is empty).
+  function shownSuggestion(key, r) {
     if (key !== 'product') return plain(r.name);
     return plain(productName(r)) || plain(r.nameBn) || plain(r.nameEn);
   }
 
   // One suggestion: a product's name, unit and price (what it sells at, or for a purchase what it
-  // is bought at); a person's name and phone.
+  // is bought at), with the name it puts in the field where that is another; a person's name and
+  // phone.
   function suggestionMarkup(id, key, r, at, active, type) {
     let detail;
     if (key === 'product') {
-      detail = plain(r.unit) + ' \u00B7 ' + money(type === 'purchases' ? r.buy : r.sell);
+      const fills = suggestedName(key, r);
+      detail = (fills !== shownSuggestion(key, r) ? fills + ' \u00B7 ' : '') +
+        plain(r.unit) + ' \u00B7 ' + money(type === 'purchases' ? r.buy : r.sell);
     } else {
       detail = plain(r.phone);
     }
     return '<li id="' + id + '_opt' + at + '" role="option" aria-selected="' + (at === active) + '" data-action="takeSuggestion" ' +
-      'data-at="' + at + '"><span class="sugname">' + esc(suggestedName(key, r)) + '</span> <span class="sugdetail">' +
+      'data-at="' + at + '"><span class="sugname">' + esc(shownSuggestion(key, r)) + '</span> <span class="sugdetail">' +
       esc(detail) + '</span></li>';
   }
 
@@ -4709,8 +4846,7 @@
   // Counts in the background, then draws the offer again if the backup page is still on show.
   async function countShrinking(pictures) {
     await shrinkEach(pictures);
-    const panel = $('shrinkPanel');
-    if (panel && page === 'backup') panel.outerHTML = shrinkPanel(shownRecord());
+    redraw({ part: 'shrink' });
   }
 
   // The characters that replacing every shrinkable picture of `record` frees.
@@ -5107,7 +5243,7 @@
       what = label('backRemoved', { what: (entry.items || []).map(function (p) { return plain(p && (side ? p.nameEn : p.nameBn)); }).join(', ') });
     } else if (op === 'member') what = label('backSettings');
     else {
-      const kinds = { restore: 'backRestore', archive: 'backArchive', afresh: 'backAfresh', shrink: 'backShrink' };
+      const kinds = { restore: 'backRestore', archive: 'backArchive', afresh: 'backAfresh', shrink: 'backShrink', sample: 'backSample' };
       what = label(has(kinds, entry.kind) ? kinds[entry.kind] : 'backWhole', { from: entry.prefs ? plain(entry.prefs[ARCHIVEKEY]) : '' });
     }
     return label('recoveredAt', { what: what, time: timeText(new Date(entry.time), side ? ASCII_DIGITS : BENGALI_DIGITS, false) });
@@ -5552,6 +5688,95 @@
   }
 
   // ---- Settings, language and theme --------------------------------------------------------
+
+  // The records of `record` that are the sample's as a new shop starts with them: in each list,
+  // the entries with a sample record's id whose every member is that record's, unchanged (a dated
+  // record's date is the day of the shop's first start, so any date text is the sample's). What
+  // the shopkeeper entered or changed is never among them. Gives, per list, the positions found.
+  // Kept by record, as a shown record is never changed; a change's working copy is searched afresh.
+  const samplesFound = new WeakMap();
+  function sampleRecords(record) {
+    let out = samplesFound.get(record);
+    if (!out) {
+      out = findSample(record);
+      samplesFound.set(record, out);
+    }
+    return out;
+  }
+
+  function findSample(record) {
+    const out = { count: 0 };
+    LISTS.forEach(function (k) {
+      const dated = DATED.indexOf(k) >= 0;
+      const byId = new Map(SAMPLE[k].map(function (r) { return [r.id, r]; }));
+      out[k] = [];
+      record[k].forEach(function (r, i) {
+        const sample = isRecord(r) ? byId.get(r.id) : undefined;
+        if (!sample) return;
+        const keys = Object.keys(r);
+        if (keys.length !== Object.keys(sample).length) return;
+        const same = keys.every(function (key) {
+          if (!has(sample, key)) return false;
+          if (dated && key === 'date') return typeof r.date === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(r.date);
+          return r[key] === sample[key];
+        });
+        if (same) {
+          out[k].push(i);
+          out.count++;
+        }
+      });
+    });
+    return out;
+  }
+
+  // The sample's records, counted per list in words ("13 products, 3 sales and 3 customers").
+  function sampleText(found) {
+    const words = {
+      products: ['nProduct', 'nProducts'], sales: ['nSale', 'nSales'], purchases: ['nPurchase', 'nPurchases'],
+      customers: ['nCustomer', 'nCustomers'], suppliers: ['nSupplier', 'nSuppliers'], expenses: ['nExpense', 'nExpenses']
+    };
+    const parts = LISTS.filter(function (k) { return found[k].length > 0; }).map(function (k) {
+      return counted(words[k][0], words[k][1], found[k].length);
+    });
+    return parts.length < 2 ? parts.join('') : parts.slice(0, -1).join(', ') + sentence('lastAnd') + parts[parts.length - 1];
+  }
+
+  // While sample records are in the shop: what they are, and the offer to remove them.
+  function sampleOffer(r, place) {
+    const found = sampleRecords(r);
+    if (!found.count) return '';
+    const text = esc(fill(sentence('sampleHere'), { what: sampleText(found) }));
+    const button = '<button class="ghost" data-action="removeSample">' + esc(tr('removeSample')) + '</button>';
+    if (place === 'dashboard') return '<div class="warn" data-warn="sample"><span>' + text + '</span>' + button + '</div>';
+    return '<section class="panel samplepanel" aria-labelledby="sampleTitle"><h3 id="sampleTitle">' + esc(tr('sampleTitle')) + '</h3>' +
+      '<p>' + text + '</p>' + button + '</section>';
+  }
+
+  // Takes the sample's records out of the shop, once the shopkeeper has said yes to what they
+  // are; a backup of the shop as it stands is downloaded first. The records are found again in the
+  // newest record under the lock, so that nothing another window entered meanwhile goes.
+  async function removeSample() {
+    const seen = sampleRecords(recordFrom(readStored()));
+    if (!seen.count) {
+      alert(sentence('sampleGone'));
+      return;
+    }
+    if (!confirm(fill(sentence('sampleAsk'), { what: sampleText(seen) }))) return;
+    downloadBackup();
+    let removed = null;
+    await apply(function (d) {
+      const found = findSample(d);
+      if (!found.count) return { none: true, message: sentence('sampleGone') };
+      LISTS.forEach(function (k) {
+        const gone = new Set(found[k]);
+        if (gone.size) d[k] = d[k].filter(function (r, i) { return !gone.has(i); });
+      });
+      removed = found;
+      return { all: true, kind: 'sample' };
+    }, function () {
+      if (removed) alert(fill(sentence('sampleRemoved'), { what: sampleText(removed) }));
+    });
+  }
 
   // Only the three fields are kept. The page already shows what was typed, so it is not redrawn.
   async function saveSettings() {

@@ -4,6 +4,7 @@
 const { test, expect } = require('@playwright/test');
 const {
   DBKEY, openApp, readDB, readStorage, fixClock, product, goTo, answerDialogs, addRecord, ARCHIVE_CUT, archiveShop,
+  standInPicker, privateFile, archiveBefore,
 } = require('./helpers');
 
 const NOON = '2026-06-01T10:00:00Z';
@@ -22,69 +23,6 @@ function remaining(db) {
   return out;
 }
 
-/**
- * Stands in for the save picker before the page loads. `mode`: 'file' (a file of the origin-private
- * file system named as suggested), 'missing' (no picker), 'cancel', 'failwrite' (the write throws),
- * 'differs' (the file reads back one character short), 'wait' (a file, handed over once
- * window.__go() is called).
- */
-async function standInPicker(page, mode) {
-  await page.addInitScript((mode) => {
-    if (mode === 'missing') {
-      delete window.showSaveFilePicker;
-      return;
-    }
-    window.__picked = [];
-    let go;
-    const gate = new Promise((r) => { go = r; });
-    window.__go = go;
-    window.showSaveFilePicker = async (options) => {
-      window.__picked.push(options.suggestedName);
-      if (mode === 'cancel') throw new DOMException('The user aborted a request.', 'AbortError');
-      if (mode === 'wait') await gate;
-      const dir = await navigator.storage.getDirectory();
-      const handle = await dir.getFileHandle(options.suggestedName, { create: true });
-      if (mode === 'failwrite') {
-        return {
-          name: handle.name,
-          getFile: () => handle.getFile(),
-          createWritable: async () => {
-            const w = await handle.createWritable();
-            return { write: async () => { throw new DOMException('No room', 'QuotaExceededError'); }, close: () => w.close(), abort: () => w.abort() };
-          },
-        };
-      }
-      if (mode === 'differs') {
-        return {
-          name: handle.name,
-          createWritable: () => handle.createWritable(),
-          getFile: async () => new File([(await (await handle.getFile()).text()).slice(0, -1)], handle.name),
-        };
-      }
-      return handle;
-    };
-  }, mode);
-}
-
-/** The text of a file in the origin-private file system, or null. */
-async function privateFile(page, name) {
-  return page.evaluate(async (name) => {
-    try {
-      const dir = await navigator.storage.getDirectory();
-      return await (await (await dir.getFileHandle(name)).getFile()).text();
-    } catch (e) {
-      return null;
-    }
-  }, name);
-}
-
-async function archive(page, cut) {
-  await goTo(page, 'backup');
-  await page.getByRole('button', { name: 'Archive old records' }).click();
-  await page.getByLabel('Records dated before').fill(cut);
-  await page.getByLabel('Records dated before').dispatchEvent('change');
-}
-
 test.describe('archiving', () => {
   test.beforeEach(async ({ page }) => {
     await fixClock(page, NOON);
@@ -96,7 +34,7 @@ test.describe('archiving', () => {
     await openApp(page, { lang: 'en', db });
     const dialogs = answerDialogs(page);
     const stored = await page.evaluate((k) => localStorage.getItem(k), DBKEY);
-    await archive(page, CUT);
+    await archiveBefore(page, CUT);
     const freed = ['S1', 'S3', 'P1', 'E1'].map((id) => {
       const r = [...db.sales, ...db.purchases, ...db.expenses].find((x) => x.id === id);
       return JSON.stringify(r).length + 1;
@@ -160,7 +98,7 @@ test.describe('archiving', () => {
         });
       }
       const before = await readStorage(page);
-      await archive(page, CUT);
+      await archiveBefore(page, CUT);
       await page.getByRole('button', { name: 'Archive to a file' }).click();
       await expect.poll(() => dialogs.messages).toHaveLength(1);
       expect(dialogs.messages[0]).toMatch(message);
@@ -181,7 +119,7 @@ test.describe('archiving', () => {
     await fixClock(other, NOON);
     await other.goto('./');
     await goTo(other, 'reports');
-    await archive(page, CUT);
+    await archiveBefore(page, CUT);
     await page.getByRole('button', { name: 'Archive to a file' }).click();
     await expect.poll(() => page.evaluate(() => window.__picked.length)).toBe(1);
     await goTo(other, 'sales');

@@ -74,7 +74,9 @@ test.describe('a sale from the keyboard alone', () => {
     await page.keyboard.press('Enter');
     await expect(page.locator('#f_product')).toBeFocused();
     await page.keyboard.type('oil-0');
-    await expect(options(page, 'product')).toHaveText(['Soybean Oil লিটার · ৳ ১৬৮']);
+    // The list shows the English name; what it fills in is the catalogue's Bengali name, shown beside it.
+    await expect.poll(async () => (await options(page, 'product').allTextContents()).map((t) => t.normalize('NFC')))
+      .toEqual(['Soybean Oil সয়াবিন তেল · লিটার · ৳ ১৬৮'.normalize('NFC')]);
     await page.keyboard.press('Enter');
     await page.keyboard.type('10');
     await expect(page.locator('#f_total')).toHaveValue('1680');
@@ -86,7 +88,7 @@ test.describe('a sale from the keyboard alone', () => {
     await page.keyboard.press('Enter');
     await expect(page.locator('#modalRoot')).toBeEmpty();
     const added = (await readDB(page)).purchases[3];
-    expect(added).toEqual({ id: `P${STAMP}`, date: DAY, supplier: 'ফ্রেশ ডিস্ট্রিবিউশন', product: 'Soybean Oil', qty: 10, total: 1640 });
+    expect(added).toEqual({ id: `P${STAMP}`, date: DAY, supplier: 'ফ্রেশ ডিস্ট্রিবিউশন', product: 'স\u09DFাবিন তেল', qty: 10, total: 1640 });
   });
 });
 
@@ -221,18 +223,33 @@ test.describe('suggestions', () => {
     });
   }
 
-  test('each shows the name in the interface language, the unit and the price: the sale price, or for a purchase the buying price', async ({ page }) => {
-    await openApp(page, { db: { products: catalogue }, lang: 'en' });
+  test('each shows the name in the interface language, the unit and the price: the sale price, or for a purchase the buying price; each fills in the Bengali name', async ({ page }) => {
+    const english = product({ id: 'P8', nameBn: '', nameEn: 'Basmati Rice', code: 'RICE-003', unit: 'কেজি', sell: 200 });
+    await openApp(page, { db: { products: [...catalogue, english] }, lang: 'en' });
     await openForm(page, 'sales');
     await page.locator('#f_product').fill('polao');
-    await expect(options(page, 'product')).toHaveText(['Polao Rice কেজি · ৳ ১৪০']);
+    await expect(options(page, 'product')).toHaveText(['Polao Rice পোলাও চাল · কেজি · ৳ ১৪০']);
     await page.locator('#f_product').press('Enter');
-    await expect(page.locator('#f_product')).toHaveValue('Polao Rice');
+    await expect(page.locator('#f_product')).toHaveValue('পোলাও চাল');
+    // A product without a Bengali name fills in its English one.
+    await page.locator('#f_product').fill('basmati');
+    await expect(options(page, 'product')).toHaveText(['Basmati Rice কেজি · ৳ ২০০']);
+    await page.locator('#f_product').press('Enter');
+    await expect(page.locator('#f_product')).toHaveValue('Basmati Rice');
     page.once('dialog', (q) => q.accept());
     await page.keyboard.press('Escape');
     await openForm(page, 'purchase');
     await page.locator('#f_product').fill('মিনি');
-    await expect(options(page, 'product')).toHaveText(['Miniket Rice কেজি · ৳ ৬৮']);
+    await expect(options(page, 'product')).toHaveText(['Miniket Rice মিনিকেট চাল · কেজি · ৳ ৬৮']);
+    // In Bengali the list shows what it fills in, once.
+    page.once('dialog', (q) => q.accept());
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    await page.locator('[data-lang="bn"]').click();
+    await openForm(page, 'sales');
+    await page.locator('#f_product').fill('polao');
+    await expect(options(page, 'product')).toHaveText(['পোলাও চাল কেজি · ৳ ১৪০']);
   });
 
   test('a long catalogue shows eight, and the people\'s lists are found by name or phone', async ({ page }) => {
@@ -369,7 +386,7 @@ test.describe('scans in the figures', () => {
     await openForm(page, 'sales');
     await page.keyboard.type('8941100500019', { delay: 0 });
     await page.keyboard.press('Enter');
-    await expect(page.locator('#f_product')).toHaveValue('Soybean Oil 5 L');
+    await expect(page.locator('#f_product')).toHaveValue('সয়াবিন তেল ৫ লিটার');
     await expect(page.locator('#f_qty')).toBeFocused();
     await page.keyboard.type('8941193000013', { delay: 0 });
     await page.keyboard.press('Enter');
@@ -389,7 +406,7 @@ test.describe('scans in the figures', () => {
     await page.locator('#f_paid').fill('1780');
     await page.keyboard.press('Enter');
     await expect(page.locator('#modalRoot')).toBeEmpty();
-    expect((await readDB(page)).sales.map((s) => [s.product, s.qty, s.total, s.paid])).toEqual([['Soybean Oil 5 L', 2, 1780, 1780]]);
+    expect((await readDB(page)).sales.map((s) => [s.product, s.qty, s.total, s.paid])).toEqual([['সয়াবিন তেল ৫ লিটার', 2, 1780, 1780]]);
   });
 
   // A slip of a zero: paid 4250 on a total of 425. Change of ৳ 100 or less, or up to twice the
@@ -527,7 +544,8 @@ test.describe('cash memo', () => {
     await page.pdf({ path: file, preferCSSPageSize: true });
     const text = letters(readPdf(file).text);
     // Paid 200 on 176: the memo hands back the change; no due below zero.
-    for (const seen of [`S${STAMP}`, 'Walk-in customer', 'Sugar', 'Total৳ ১৭৬', 'Paid৳ ২০০', 'Change৳ ২৪']) expect(text, seen).toContain(letters(seen));
+    // The walk-in customer and the product are written as in Bengali, whatever the interface shows.
+    for (const seen of [`S${STAMP}`, 'সাধারণ ক্রেতা', 'চিনি', 'Total৳ ১৭৬', 'Paid৳ ২০০', 'Change৳ ২৪']) expect(text, seen).toContain(letters(seen));
     expect(text).not.toContain(letters('৳ -'));
     expect(text).not.toContain('Due');
   });

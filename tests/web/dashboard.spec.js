@@ -1,7 +1,7 @@
 // The dashboard and reports pages: their figures, lists and cards.
 const { test, expect } = require('@playwright/test');
 const {
-  SAMPLE_DAY_CARDS, openApp, fixClock, goTo, product, tableRows, statCards, addRecord,
+  SAMPLE_DAY_CARDS, openApp, fixClock, goTo, product, tableRows, statCards, addRecord, editProduct, readDB, answerDialogs,
 } = require('./helpers');
 
 const DAY = '2026-06-01';
@@ -177,5 +177,67 @@ test.describe('reports', () => {
     });
     await goTo(page, 'reports');
     expect((await statCards(page)).map((c) => c[1])).toEqual(['৳ ০', '৳ ০', '৳ ১৭.৫', '৳ ২,৫৯০']);
+  });
+});
+
+// A new shop starts with the sample's records; once the shopkeeper's own are in, the sample's can
+// be taken out, and only they: a sample record the shopkeeper changed is his.
+test.describe('the sample records', () => {
+  const ALL = '12 products, 3 sales, 3 purchases, 3 customers, 3 suppliers and 3 expenses';
+
+  test('offered on the dashboard and the settings page; asked first, a backup first, then exactly the sample\'s records go', async ({ page, context }) => {
+    await openApp(page, { lang: 'en' });
+    await goTo(page, 'sales');
+    await addRecord(page, { customer: 'Karim', product: 'চিনি', qty: 2, total: 176, paid: 176 });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    await goTo(page, 'products');
+    await editProduct(page, 'P001', { psell: '75' });
+    await expect(page.locator('#modalRoot')).toBeEmpty();
+    const own = await readDB(page);
+    await page.close();
+
+    // A week later: the sample's records carry the first day's date, and are found all the same.
+    const later = await context.newPage();
+    await fixClock(later, '2026-06-08T10:00:00Z');
+    await later.goto('./');
+    const offer = later.locator('#main [data-warn="sample"]');
+    await expect(offer).toHaveText(`The sample records that came with the new shop are still here: ${ALL}. ` +
+      'They count in the shop\'s figures (today\'s sales, dues, reports).Remove the sample records');
+    const dialogs = answerDialogs(later);
+
+    // Declined: nothing is downloaded or removed.
+    dialogs.accept = false;
+    await offer.getByRole('button', { name: 'Remove the sample records' }).click();
+    await expect.poll(() => dialogs.questions).toEqual([
+      `Remove the sample records? ${ALL} will be removed; everything you entered stays. A backup is downloaded first.`]);
+    expect(await readDB(later)).toEqual(own);
+
+    // From the settings page, accepted: the backup holds the shop as it was; the shop keeps what was entered.
+    dialogs.accept = true;
+    await goTo(later, 'settings');
+    const download = later.waitForEvent('download');
+    await later.locator('#main .samplepanel').getByRole('button', { name: 'Remove the sample records' }).click();
+    const backup = JSON.parse(require('fs').readFileSync(await (await download).path(), 'utf8'));
+    expect(backup).toEqual(own);
+    await expect.poll(() => dialogs.messages).toEqual([`Sample records removed: ${ALL}.`]);
+    const left = await readDB(later);
+    expect(left).toEqual({
+      ...own,
+      products: own.products.filter((p) => p.id === 'P001'),
+      sales: own.sales.filter((x) => x.customer === 'Karim'),
+      purchases: [], customers: [], suppliers: [], expenses: [],
+    });
+    expect(left.products[0].sell).toBe(75);
+    await expect(later.locator('#main .samplepanel')).toHaveCount(0);
+    await goTo(later, 'dashboard');
+    await expect(later.locator('#main [data-warn="sample"]')).toHaveCount(0);
+    await expect(later.locator('#main .cards .stat strong').nth(2)).toHaveText('৳ ০'); // the sample's dues are gone
+  });
+
+  test('a first start still shows the sample, with the offer, in Bengali', async ({ page }) => {
+    await openApp(page);
+    expect(await statCards(page)).toEqual(SAMPLE_DAY_CARDS);
+    await expect(page.locator('#main [data-warn="sample"] button')).toHaveText('নমুনা হিসাব মুছুন');
+    await expect(page.locator('#main [data-warn="sample"] span')).toContainText('১৩টি পণ্য, ৩টি বিক্রি, ৩টি ক্রয়, ৩ জন গ্রাহক, ৩ জন সরবরাহকারী ও ৩টি খরচ');
   });
 });

@@ -246,3 +246,71 @@ function archiveShop() {
 
 module.exports.ARCHIVE_CUT = ARCHIVE_CUT;
 module.exports.archiveShop = archiveShop;
+
+/**
+ * Stands in for the save picker before the page loads. `mode`: 'file' (a file of the origin-private
+ * file system named as suggested), 'missing' (no picker), 'cancel', 'failwrite' (the write throws),
+ * 'differs' (the file reads back one character short), 'wait' (a file, handed over once
+ * window.__go() is called).
+ */
+async function standInPicker(page, mode) {
+  await page.addInitScript((mode) => {
+    if (mode === 'missing') {
+      delete window.showSaveFilePicker;
+      return;
+    }
+    window.__picked = [];
+    let go;
+    const gate = new Promise((r) => { go = r; });
+    window.__go = go;
+    window.showSaveFilePicker = async (options) => {
+      window.__picked.push(options.suggestedName);
+      if (mode === 'cancel') throw new DOMException('The user aborted a request.', 'AbortError');
+      if (mode === 'wait') await gate;
+      const dir = await navigator.storage.getDirectory();
+      const handle = await dir.getFileHandle(options.suggestedName, { create: true });
+      if (mode === 'failwrite') {
+        return {
+          name: handle.name,
+          getFile: () => handle.getFile(),
+          createWritable: async () => {
+            const w = await handle.createWritable();
+            return { write: async () => { throw new DOMException('No room', 'QuotaExceededError'); }, close: () => w.close(), abort: () => w.abort() };
+          },
+        };
+      }
+      if (mode === 'differs') {
+        return {
+          name: handle.name,
+          createWritable: () => handle.createWritable(),
+          getFile: async () => new File([(await (await handle.getFile()).text()).slice(0, -1)], handle.name),
+        };
+      }
+      return handle;
+    };
+  }, mode);
+}
+
+/** The text of a file in the origin-private file system, or null. */
+async function privateFile(page, name) {
+  return page.evaluate(async (name) => {
+    try {
+      const dir = await navigator.storage.getDirectory();
+      return await (await (await dir.getFileHandle(name)).getFile()).text();
+    } catch (e) {
+      return null;
+    }
+  }, name);
+}
+
+/** Archives, from the backup page, the records dated before `cut` (the picker stood in first). */
+async function archiveBefore(page, cut) {
+  await goTo(page, 'backup');
+  await page.getByRole('button', { name: 'Archive old records' }).click();
+  await page.getByLabel('Records dated before').fill(cut);
+  await page.getByLabel('Records dated before').dispatchEvent('change');
+}
+
+module.exports.standInPicker = standInPicker;
+module.exports.privateFile = privateFile;
+module.exports.archiveBefore = archiveBefore;

@@ -4,7 +4,9 @@
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const { test, expect } = require('@playwright/test');
-const { openApp, fixClock, goTo, product, statCards, readDB, answerDialogs, addRecord, editProduct } = require('./helpers');
+const {
+  openApp, fixClock, goTo, product, statCards, readDB, answerDialogs, addRecord, editProduct, standInPicker, archiveBefore,
+} = require('./helpers');
 
 // ---- The rules, read directly ---------------------------------------------------------------
 
@@ -52,13 +54,17 @@ function monthsOf(db, today) {
 
 // Groups by the product text as the searches compare texts: lowered, in one Unicode form, Bengali
 // digits as ASCII, ends trimmed and runs of spaces as one; blank texts and non-texts left out.
+// A text that is one of a catalogue product's names (so compared; the first product of a name)
+// counts as that product, whichever of its names it is.
 // A group shows its most frequent spelling, the first of equally frequent ones.
 const sellerKey = (t) => t.toLowerCase().replace(/[০-৯]/g, (d) => String(d.charCodeAt(0) - 0x09E6)).normalize('NFC').replace(/\s+/g, ' ').trim();
 function sellersOf(db) {
   const groups = new Map();
+  const products = db.products || [];
   for (const s of db.sales || []) {
     if (typeof s.product !== 'string' || s.product.trim() === '') continue;
-    const key = sellerKey(s.product);
+    const own = products.findIndex((p) => [p.nameBn, p.nameEn].some((n) => typeof n === 'string' && n.trim() !== '' && sellerKey(n) === sellerKey(s.product)));
+    const key = own >= 0 ? `product ${own}` : `text ${sellerKey(s.product)}`;
     if (!groups.has(key)) groups.set(key, { spellings: new Map(), qty: 0, total: 0, order: groups.size });
     const g = groups.get(key);
     g.spellings.set(s.product, (g.spellings.get(s.product) || 0) + 1);
@@ -380,6 +386,8 @@ test.describe('figures against the rules', () => {
       ['তেল ও ডাল', 3, 650], [SALT_TWO, 3, 84], ['TEA', 5, 25], ['কিছু না', 1, 5],
     ]);
     expect(sellersOf(SPELLINGS).map((g) => [g.text, g.qty, g.total])).toEqual([['চিনি', 5, 2200], ['dal', 4, 400], ['চা 500', 3, 150]]);
+    // Rice sold as "চাল" and as "Rice" is one product: 6 for 435.
+    expect(sellersOf(oneDay).map((g) => [g.text, g.qty, g.total])).toEqual([['চাল', 6, 435], ['চা', 2, 220]]);
     // December: 300 of sales less 3 tea at 5 and nothing spent; January: 20 less one tea at 5 (a quantity of 0 is one) less 5.
     expect(monthsOf(SHOPS[3].db, '2027-01-01').slice(0, 2).map((m) => [m.month, m.profit])).toEqual([['2027-01', 10], ['2026-12', 285]]);
     expect(monthsOf(SHOPS[3].db, '2027-01-01')[11].month).toBe('2026-02');
@@ -579,5 +587,96 @@ test.describe('look and paper', () => {
     // The first sheet as a picture, to be looked at.
     execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', file, testInfo.outputPath('reports-print')]);
     expect(fs.readdirSync(testInfo.outputPath()).some((f) => f.startsWith('reports-print') && f.endsWith('.png'))).toBe(true);
+  });
+});
+
+// After an archive the figures cover what the page says they cover: the records from the cut on.
+// A sale before it that is kept for its due counts in the dues only; a day or a month before it
+// shows as archived, with no figures of its own.
+test.describe('after an archive', () => {
+  const CUT = '2026-03-01';
+  const TODAY = '2026-03-15';
+  const shop = {
+    products: [rice, tea],
+    sales: [
+      sale('2026-02-20', { id: 'kept', qty: 2, total: 300, paid: 100 }), // before the cut, with a due: stays
+      sale('2026-02-25', { id: 'gone', product: 'চা', total: 200, paid: 200 }), // archived
+      sale('2026-03-05', { id: 'c', qty: 3, total: 400, paid: 400 }),
+      sale('2026-03-10', { id: 'd', product: 'Tea', total: 500, paid: 300 }),
+    ],
+    purchases: [purchase('2026-02-10', 1000), purchase('2026-03-06', 600)],
+    customers: [{ id: 'C1', name: 'ক', phone: '017', area: '', due: 400 }],
+    suppliers: [],
+    expenses: [expense('2026-02-28', 700), expense('2026-03-07', 100)],
+    settings: { shop: 'দোকান', phone: '', address: '' },
+  };
+  // The records from the cut on: what every figure after the archive is of.
+  const covered = { ...shop, sales: shop.sales.slice(2), purchases: shop.purchases.slice(1), expenses: shop.expenses.slice(1) };
+  const ARCHIVED = 'Archived';
+
+  async function shown(page) {
+    const main = page.locator('#main');
+    return {
+      cards: (await statCards(page)).map((c) => c[1]),
+      months: await bodyRows(main.locator('.months table')),
+      days: await bodyRows(main.locator('table.onlyread')),
+      sellers: await bodyRows(main.locator('.sellers table')),
+      archivedBars: await main.locator('svg.chart .bars > g[data-archived] rect.archived').count(),
+      summary: await main.locator('#thirtySummary').textContent(),
+    };
+  }
+
+  function expected(db, from) {
+    const before = (date) => from && date < from;
+    const revenue = sum(db.sales, num('total'));
+    const cost = sum(db.sales, (x) => costOf(db.products, x));
+    const spent = sum(db.expenses, num('amount'));
+    return {
+      cards: [money(revenue), money(Math.max(0, revenue - cost - spent)), money(sum(db.products, (q) => q.buy * q.qty)), money(400)],
+      months: monthsOf(db, TODAY).map((m) => (before(`${m.month}-31`)
+        ? [monthName(m.month, 'en'), ARCHIVED, '—', '—', '—', '—', '—']
+        : [monthName(m.month, 'en'), money(m.total), money(m.paid), money(m.due), money(m.purchases), money(m.expenses), money(m.profit)])),
+      days: thirtyDaysOf(db, TODAY).map((d) => (before(d.date) ? [d.date, ARCHIVED] : [d.date, money(d.total), money(d.paid), money(d.due)])),
+      sellers: sellersOf(db).map((g, i) => [count(i + 1, 'en'), g.text, count(g.qty, 'en'), money(g.total)]),
+    };
+  }
+
+  test('every card, month, chart day, closing day and best seller, before and after', async ({ page }) => {
+    await fixClock(page, `${TODAY}T10:00:00Z`);
+    await standInPicker(page, 'file');
+    await openApp(page, { lang: 'en', db: shop });
+    const dialogs = answerDialogs(page);
+    await goTo(page, 'reports');
+    const was = await shown(page);
+    expect(was).toMatchObject(expected(shop, null));
+    expect(was.cards.slice(0, 2)).toEqual(['৳ ১,৪০০', '৳ ৩৯০']); // 1,400 less a cost of 210 and 800 spent
+    expect(was.archivedBars).toBe(0);
+    await closingDay(page).fill('2026-02-20');
+    expect(await closingShown(page)).toEqual(closingExpected(shop, '2026-02-20', 'en'));
+
+    await archiveBefore(page, CUT);
+    await page.getByRole('button', { name: 'Archive to a file' }).click();
+    await expect.poll(() => dialogs.messages.length).toBe(1);
+    expect((await readDB(page)).sales.map((x) => x.id)).toEqual(['kept', 'c', 'd']);
+    await goTo(page, 'reports');
+    const now = await shown(page);
+    const want = expected(covered, CUT);
+    expect(now).toMatchObject(want);
+    // By hand: 900 of sales from the cut on less a cost of 3 rice at 40 and a tea at 5, less 100 spent.
+    expect(now.cards.slice(0, 2)).toEqual(['৳ ৯০০', '৳ ৬৭৫']);
+    expect(now.sellers).toEqual([['1', 'Tea', '1', '৳ ৫০০'], ['2', 'চাল', '3', '৳ ৪০০']]);
+    expect(now.months.slice(0, 2)).toEqual([
+      ['March 2026', '৳ ৯০০', '৳ ৭০০', '৳ ২০০', '৳ ৬০০', '৳ ১০০', '৳ ৬৭৫'],
+      ['February 2026', ARCHIVED, '—', '—', '—', '—', '—']]);
+    expect(now.archivedBars).toBe(15); // 14 to 28 February
+    expect(now.summary).toBe('2026-03-01 to 2026-03-15: sales ৳ ৯০০, paid ৳ ৭০০, due ৳ ২০০. Highest day 2026-03-10, ৳ ৫০০. ' +
+      'The days before 2026-03-01 were archived to a file.');
+    // The kept sale's due is still in the dues; its day has no closing of its own.
+    await expect(page.locator('#main .closingarchived')).toHaveCount(0);
+    await closingDay(page).fill('2026-02-20');
+    await expect(page.locator('#main .closingarchived')).toHaveText(
+      'The records of 2026-02-20 were archived to a file; this day has no figures here.');
+    await closingDay(page).fill('2026-03-10');
+    expect(await closingShown(page)).toEqual(closingExpected(covered, '2026-03-10', 'en'));
   });
 });

@@ -72,6 +72,11 @@ test.describe('a record page\'s search', () => {
     ['sales', 'bn', '৳ 90', [['S3']], '৩টির মধ্যে ১টি'],
     ['customers', 'bn', '০১৭১১', [['রহিম উদ্দিন']], '২টির মধ্যে ১টি'],
     ['customers', 'en', '  station   road ', [['Salma']], '1 of 2'],
+    // A product text that is one of a catalogue product's names is found by its other name too;
+    // a text that only holds a name ("সয়াবিন বীজ") is not that product.
+    ['sales', 'en', 'soybean', [['S1']], '1 of 3'],
+    ['sales', 'bn', 'masoor dal', [['S2']], '৩টির মধ্যে ১টি'],
+    ['purchase', 'en', 'Soybean Oil', [['B1']], '1 of 2'],
   ];
   for (const [key, lang, text, rows, count] of cases) {
     test(`${key}, ${lang}: ${JSON.stringify(text)}`, async ({ page }) => {

@@ -482,6 +482,26 @@ test.describe('pictures stored small', () => {
       await expect(shrink).toBeVisible();
     });
 
+    test('while a file is on view, the offer stays off with the view\'s reason once its pictures are counted', async ({ page }) => {
+      test.setTimeout(60000);
+      await openApp(page, { lang: 'en', db: { products: [] } });
+      const photo = `data:image/jpeg;base64,${(await makePicture(page, 'photo', 400, 320)).toString('base64')}`;
+      const file = { products: [product({ id: 'A', image: photo })], sales: [], purchases: [], customers: [], suppliers: [], expenses: [],
+        settings: { shop: 'S', phone: '', address: '' } };
+      await goTo(page, 'backup');
+      await page.getByLabel('Open a file to look at').setInputFiles({
+        name: 'Vantri-Grocery-Backup-2026-05-01.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(file)) });
+      await expect(page.locator('#viewBar')).toBeVisible();
+      const shrink = page.locator('#shrinkBtn');
+      await expect(shrink).toHaveText('Shrink stored pictures', { timeout: 30000 });
+      await expect(shrink).toBeDisabled();
+      await expect(shrink).toHaveAttribute('aria-describedby', 'viewReason');
+      // The same reason as every other control the view switches off.
+      const archive = page.locator('#main [data-action="archive"]');
+      await expect(archive).toBeDisabled();
+      expect(await shrink.getAttribute('title')).toBe(await archive.getAttribute('title'));
+    });
+
     test('a shop without large pictures is not offered it', async ({ page }) => {
       await openApp(page, { lang: 'en', db: { products: [product({ id: 'A', image: `data:image/png;base64,${'A'.repeat(19000)}` })] } });
       await goTo(page, 'backup');
