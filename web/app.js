@@ -95,10 +95,45 @@
     rice: 'assets/rice.svg', pulse: 'assets/lentil.svg', oil: 'assets/oil.svg', grocery: NEW_PICTURE,
     snacks: NEW_PICTURE, household: 'assets/soap.svg', beverage: 'assets/tea.svg', spice: 'assets/turmeric.svg'
   };
-  // Rows per body group of a table (see tableMarkup). Of 50, 100 and 200, fifty opened the sales
-  // page and scrolled it fastest in the page benchmark's heavy shop (a group lays out less when it
-  // comes into view), at the cost of a slower search (twice the groups to resize).
-  const GROUP_ROWS = 50;
+  // The times (ms) and sizes that were tuned by measurement rather than set by a rule of the shop.
+  // Nothing else in the script writes a figure of this kind.
+  const TUNING = Object.freeze({
+    // Under the change lock, how long a window waits for another window's write to reach it
+    // (refusing the change after that), and how often it looks meanwhile (see reachRevision).
+    syncWait: 10000,
+    syncPoll: 50,
+    // The longest the first drawing waits for the journal (see startDrawing).
+    startWait: 3000,
+    // Records per piece of the stored text (see listText): a save serialises again only the
+    // pieces of a list that changed.
+    piece: 256,
+    // Rows per body group of a table (see tableMarkup). Of 50, 100 and 200, fifty opened the sales
+    // page and scrolled it fastest in the page benchmark's heavy shop (a group lays out less when
+    // it comes into view), at the cost of a slower search (twice the groups to resize). The
+    // catalogue's groups hold half as many (groupRows).
+    groupRows: 50,
+    // Groups of a table written with their rows at once; the others are filled near the view or
+    // in idle time (see "Rows drawn near the view").
+    firstGroups: 1,
+    // An idle slice works for what is left of the browser's idle period, but at least sliceLeast
+    // (a slice whose time ran out) and at most sliceMost, about a frame, which is the longest a key
+    // pressed meanwhile waits. Slices of a fixed 5 ms left a heavy shop's sales table (20,000 rows)
+    // unfinished for 1.3 to 1.7 s after the page fell quiet; these finish it within 0.7 s.
+    sliceLeast: 5,
+    sliceMost: 20,
+    // The latest an idle task waits when the page is never idle: rows still to be written, and the
+    // rest (the stored text's pieces, the searches' indexes); where the browser cannot tell idle
+    // time, every task waits this long.
+    fillBy: 500,
+    idleBy: 1000,
+    noIdleWait: 50,
+    // How long a row added here stays marked.
+    addedMark: 4000,
+    // How many suggestions a field shows at most.
+    suggestions: 8,
+    // How often the clock in the frame is written again.
+    clockTick: 1000
+  });
 
   // The messages of the browser's boxes, in English in both languages: see KEPT ON PURPOSE.
   // Shown when local storage refuses to hold the record (usually its quota, filled by pictures).
@@ -475,8 +510,6 @@
   // The customer a sale's form starts with, written the same way in both languages (the label's
   // Bengali text) so that the walk-in sales are one customer's.
   const WALK_IN = T.walkIn[0];
-  // How many suggestions a field shows at most.
-  const SUGGESTION_COUNT = 8;
 
   // A new installation's data, dated by the day this page started.
   const SAMPLE = (function () {
@@ -708,11 +741,10 @@
 
   //
   // A save writes the whole record as `JSON.stringify` would, character for character, but only
-  // serialises again what changed: each list's text is kept in pieces of PIECE records, each
+  // serialises again what changed: each list's text is kept in pieces of TUNING.piece records, each
   // piece remembered with the record objects it was made from. A piece whose records are the same
   // objects (and that the change did not name as edited in place) is reused. Every other member
   // (settings, unknown members) is small and written afresh.
-  const PIECE = 256;
 
   // The pieces of each record's text: record -> { list name -> { records: [...], texts: [...] } }.
   const piecesOf = new WeakMap();
@@ -725,8 +757,8 @@
   function listText(list, cache, edited) {
     const texts = [];
     const records = [];
-    for (let start = 0, n = 0; start < list.length; start += PIECE, n++) {
-      const end = Math.min(start + PIECE, list.length);
+    for (let start = 0, n = 0; start < list.length; start += TUNING.piece, n++) {
+      const end = Math.min(start + TUNING.piece, list.length);
       let reuse = cache && n < cache.texts.length && !(edited >= start && edited < end) &&
         cache.records[n].length === end - start;
       for (let i = start; reuse && i < end; i++) reuse = cache.records[n][i - start] === list[i];
@@ -776,8 +808,6 @@
   // whole at once would hold the page for a third of a second on an old PC), so that the first
   // save after a start or another window's write is as quick as the rest. A record that is no
   // longer the page's, or that a save gave pieces meanwhile, is left alone.
-  const PIECES_SLICE = 5; // ms per idle slice
-
   function preparePieces() {
     const record = db;
     const lists = LISTS.filter(function (k) { return Array.isArray(record[k]); });
@@ -785,16 +815,15 @@
     let at = 0;
     let start = 0;
     let piece = { records: [], texts: [] };
-    const step = function () {
-      if (db !== record || piecesOf.has(record)) return;
-      const until = performance.now() + PIECES_SLICE;
+    idleTask('pieces', TUNING.idleBy, function (until) {
+      if (db !== record || piecesOf.has(record)) return false;
       while (at < lists.length && performance.now() < until) {
         const list = record[lists[at]];
         if (start < list.length) {
-          const slice = list.slice(start, start + PIECE);
+          const slice = list.slice(start, start + TUNING.piece);
           piece.texts.push(pieceText(slice));
           piece.records.push(slice);
-          start += PIECE;
+          start += TUNING.piece;
         } else {
           made[lists[at]] = piece;
           piece = { records: [], texts: [] };
@@ -802,10 +831,10 @@
           at++;
         }
       }
-      if (at < lists.length) whenIdle(step, 1000);
-      else piecesOf.set(record, made);
-    };
-    whenIdle(step, 1000);
+      if (at < lists.length) return true;
+      piecesOf.set(record, made);
+      return false;
+    });
   }
 
   // ---- The change path ---------------------------------------------------------------------
@@ -818,7 +847,7 @@
   // - every write also counts a revision, kept in IndexedDB (which every window reads alike)
   //   and, right after the record, under REVKEY in local storage;
   // - under the lock, a window whose local-storage revision is behind IndexedDB's waits for the
-  //   other window's write to reach it, for up to SYNC_WAIT ms, and then refuses the change
+  //   other window's write to reach it, for up to TUNING.syncWait ms, and then refuses the change
   //   (nothing is lost: the dialog stays open, with what was typed);
   // - only then does it read the record, change it and write it.
   //
@@ -826,9 +855,6 @@
   // the same way, without the lock or the wait.
   const LOCK = 'vantri_grocery_db';
   const REVKEY = 'vantri_grocery_revision';
-  const SYNC_WAIT = 10000;
-  // The longest the first drawing waits for the journal (see startDrawing).
-  const START_WAIT = 3000;
   // In English in both languages: see KEPT ON PURPOSE.
   const NOT_IN_STEP = 'Not saved: the newest change to the records has not reached this window yet; another window ' +
     'of the shop may still be saving it. Nothing was changed; please try again.';
@@ -1053,7 +1079,7 @@
   // The change of revision `revision` was drawn as saved: no start needs to name it. Lost in a
   // stop, the next start names it as a change that may not have been shown.
   function entryShown(revision) {
-    if (revision === undefined) return;
+    if (revision == null) return;
     openRevisions().then(function (store) {
       if (store) writeMeta(store, 'relaxed', function (meta) { meta.delete(newsKey(revision)); });
     });
@@ -1260,7 +1286,7 @@
   }
 
   // Resolves true once this window's copy of local storage holds revision `n`, false after
-  // SYNC_WAIT ms without it.
+  // TUNING.syncWait ms without it.
   function reachRevision(n) {
     if (localRevision() >= n) return Promise.resolve(true);
     return new Promise(function (resolve) {
@@ -1275,8 +1301,8 @@
         resolve(ok);
       };
       window.addEventListener('storage', check);
-      const poll = setInterval(check, 50);
-      const limit = setTimeout(function () { finish(false); }, SYNC_WAIT);
+      const poll = setInterval(check, TUNING.syncPoll);
+      const limit = setTimeout(function () { finish(false); }, TUNING.syncWait);
     });
   }
 
@@ -1287,45 +1313,97 @@
     return Promise.resolve().then(work);
   }
 
+  // What a change touched, its effect: made by one of these constructors, returned by the change
+  // and never altered after (frozen). The change path keeps it in the journal and the redraw step
+  // draws it.
+  //   appended(list, index)     one record added to a list, at `index`
+  //   replaced(list, index)     one record of a list replaced at `index`; without an index, the
+  //                             whole member `list` (the settings record)
+  //   removed(list, indices)    records taken out of a list, at their positions before
+  //   wholeRecord(kind, record, prefs)
+  //                             a change of the whole record: `record` takes its place (a restore,
+  //                             a fresh start) or, without one, the change altered any part of it;
+  //                             `kind` names it for a start that brings it back; `prefs` are the
+  //                             local-storage preferences written with it (key -> text)
+  //   nothingToDo(message)      nothing written: there was nothing to do, and the shopkeeper is
+  //                             told why (a product edited here that another window deleted)
+  //   conflicted(conflicts)     nothing written: fields that another window changed meanwhile,
+  //                             for the shopkeeper to choose between (the product editor)
+  //   refusal(message)          nothing written, and the message says why
+  function appended(list, index) {
+    return Object.freeze({ list: list, op: 'append', index: index });
+  }
+
+  function replaced(list, index) {
+    return Object.freeze({ list: list, op: 'replace', index: index });
+  }
+
+  function removed(list, indices) {
+    return Object.freeze({ list: list, op: 'remove', indices: Object.freeze(indices.slice()) });
+  }
+
+  function wholeRecord(kind, record, prefs) {
+    return Object.freeze({ all: true, kind: kind, record: record || null, prefs: prefs ? Object.freeze(Object.assign({}, prefs)) : null });
+  }
+
+  function nothingToDo(message) {
+    return Object.freeze({ status: 'none', message: message });
+  }
+
+  function conflicted(conflicts) {
+    return Object.freeze({ status: 'conflict', conflicts: Object.freeze(conflicts.slice()) });
+  }
+
+  function refusal(message) {
+    return Object.freeze({ status: 'refused', message: message });
+  }
+
+  // What every change resolves with (commit, apply):
+  //   status     'saved', 'refused' (storage refused it, another window's write did not arrive in
+  //              time, a file is on view, the stored text is damaged, or the change refused),
+  //              'none' (nothing to do) or 'conflict' (see conflicted)
+  //   effect     the change's effect (saved), else null
+  //   before     the shop's record before; after: after (the same record unless saved, or but for
+  //              one that another window wrote, taken in meanwhile)
+  //   fresh      whether another window's record was taken in (then the redraw step draws all)
+  //   revision   the count the change was saved as (null without IndexedDB)
+  //   message    what the shopkeeper was told (refused) or is told (none)
+  //   conflicts  the fields to choose between (conflict)
+  function changeResult(status, fields) {
+    return Object.freeze(Object.assign({
+      status: status, effect: null, before: db, after: db, fresh: false, revision: null, message: null, conflicts: null
+    }, fields));
+  }
+
   // The one path for a change to the business data. `change(d)` alters the record `d` and returns
-  // what it touched, the effect that `redraw` draws: { list, op, index } for one record appended to
-  // or replaced in a list, { list: 'products', op: 'remove', indices } for products taken out,
-  // { all: true, record } for a record that takes the place of the whole (restore), or
-  // { none: true, message } when it finds nothing to do (nothing is written; see redraw).
-  // An effect may name the local-storage preferences written with the record (`prefs`, key ->
-  // text), and what kind of change of the whole it is (`kind`, for a start that brings it back).
+  // its effect (see above).
   //
   // `d` is a copy of the newest stored record whose lists are copies too, so a change may push,
   // splice and replace list entries freely. A record object that it alters in place must be the
-  // one its effect names ({ list, op: 'replace', index }); better, it puts a changed copy in its
-  // place, so that the record as it was (`before`) stays as it was.
+  // one its effect names (replaced(list, index)); better, it puts a changed copy in its place, so
+  // that the record as it was (`before`) stays as it was.
   //
-  // Resolves with the effect once the record is written, or with null when nothing was written:
-  // storage refused the record (reported; `db` stays as it was, so memory, storage and screen
-  // still tell the same story) or another window's write did not arrive in time (reported).
-  // If the change throws, nothing is written and the promise is rejected with that exception.
-  // On success `db` is the record written, and the effect carries the record as it was (`before`)
-  // and the revision it was counted as; it asks for everything to be drawn when another window
-  // had written in between. The change is in the journal, on disk, before the promise resolves.
-  // While the stored text is damaged, only a change that `mends` it (a restore, a fresh start) is
-  // written; every other is refused, so that the text stays as it is until the shopkeeper decides.
+  // Resolves with the change's result (above); nothing is thrown for a refusal or a conflict. A
+  // refusal is reported here: storage refused the record (`db` stays as it was, so memory, storage
+  // and screen still tell the same story), or another window's write did not arrive in time. If
+  // the change throws (a fault of the script), nothing is written and the promise is rejected.
+  // Saved, `db` is the record written, and the change is in the journal, on disk, before the
+  // promise resolves. While the stored text is damaged, only a change that `mends` it (a restore,
+  // a fresh start) is written; every other is refused, so that the text stays as it is until the
+  // shopkeeper decides.
   async function commit(change, mends) {
-    if (screen.view) {
-      alert(VIEW_ONLY);
-      return null;
-    }
-    if (unreadable() && !mends) {
-      alert(sentence('damagedPaused'));
-      return null;
-    }
+    if (screen.view) return refused(VIEW_ONLY);
+    if (unreadable() && !mends) return refused(sentence('damagedPaused'));
     const store = await openRevisions();
     const done = await underLock(function () { return writeInStep(change, store, Boolean(mends)); });
     // Messages wait until the lock is released, so that no other window waits on this one.
-    if (done.refused) {
-      alert(done.refused);
-      return null;
-    }
+    if (done.status === 'refused') alert(done.message);
     return done;
+  }
+
+  function refused(message) {
+    alert(message);
+    return changeResult('refused', { message: message });
   }
 
   // Under the lock: waits for the newest revision to reach this window, makes the change, keeps
@@ -1333,7 +1411,7 @@
   // written leaves the journal and the count as they were.
   async function writeInStep(change, store, mends) {
     const shared = store ? await sharedRevision(store) : null;
-    if (shared === null) return write(prepare(change, mends), null);
+    if (shared === null) return saveDB(prepare(change, mends), null);
     // Behind the count, a window that is alone waits for nothing: the count is ahead because a
     // writer died between counting and writing (a power cut), and the stored record is the newest
     // there is. With other windows open, it waits for their write to arrive. A local storage
@@ -1349,7 +1427,7 @@
       if (!others || !(await reachRevision(shared))) caught = await catchUp(store, shared);
       if (others && !caught && localRevision() < shared && readPref(REVKEY) !== null) {
         await writeSharedRevision(store, localRevision());
-        return { refused: NOT_IN_STEP };
+        return changeResult('refused', { message: NOT_IN_STEP });
       }
     }
     const made = prepare(change, mends, caught);
@@ -1360,8 +1438,8 @@
       journalRefused();
       await writeSharedRevision(store, revision);
     }
-    const done = write(made, revision);
-    if (done.refused || done.uncounted) {
+    const done = saveDB(made, revision);
+    if (done.status === 'refused' || done.uncounted) {
       if (kept) dropEntry(store, revision, shared);
       else writeSharedRevision(store, shared);
     }
@@ -1389,8 +1467,8 @@
   }
 
   // Reads the newest record and makes the change on a copy of it, writing nothing. Returns
-  // { done } when there is nothing to write (a refusal, or the effect of a change that found
-  // nothing to do); else what `write` writes: the effect, the record and its text, the record
+  // { done: result } when there is nothing to write (a refusal, nothing to do, a conflict); else
+  // what saveDB writes: the effect, the record and its text, the record
   // before (`before`) and the one the change was made on (`base`), whether the change may have
   // touched any record (`anywhere`), whether a text was stored before it (`stored`) and whether
   // that text was counted under REVKEY (`counted`).
@@ -1402,38 +1480,33 @@
     const fresh = Boolean(caught) || readStored() !== dbText;
     if (caught) load(caught.text);
     else if (fresh) load();
-    if (unreadable() && !mends) return { done: { refused: sentence('damagedPaused') } };
+    if (unreadable() && !mends) return { done: changeResult('refused', { before: before, message: sentence('damagedPaused') }) };
     const stored = Boolean(dbText);
     const next = workingCopy(db);
     const effect = change(next);
-    if (effect.none) {
+    if (effect.status) {
       // Nothing to write; a record that another window wrote was taken in all the same.
-      if (fresh) {
-        preparePieces();
-        effect.all = true;
-      }
-      effect.after = db;
-      return { done: effect };
+      if (fresh) preparePieces();
+      return { done: changeResult(effect.status, { before: before, fresh: fresh, message: effect.message || null, conflicts: effect.conflicts || null }) };
     }
     const record = effect.record || next;
-    // A change that does not say what it touched may have altered any record in place; a record
-    // read afresh has no pieces yet.
-    const anywhere = Boolean(effect.all || effect.record);
+    // A change of the whole may have altered any record in place; a record read afresh has no
+    // pieces yet.
+    const anywhere = Boolean(effect.all);
     const text = storedText(record, fresh || anywhere ? null : before,
       effect.op === 'replace' ? { list: effect.list, index: effect.index } : null);
-    if (fresh) effect.all = true;
     const prefs = Object.assign({}, caught ? caught.prefs : null, effect.prefs);
     return {
       effect: effect, record: record, text: text, prefs: prefs, before: before, base: db, anywhere: anywhere, stored: stored,
-      counted: readPref(REVKEY) !== null
+      counted: readPref(REVKEY) !== null, fresh: fresh
     };
   }
 
-  // Writes what `prepare` made to local storage, with the preferences it names, then counts the
-  // revision `revision` (null without IndexedDB) under REVKEY. A count that storage refuses marks
-  // the effect `uncounted`: other windows then read the record without waiting, as they would
-  // without IndexedDB.
-  function write(made, revision) {
+  // The save: writes what `prepare` made to local storage, with the preferences it names, then
+  // counts the revision `revision` (null without IndexedDB) under REVKEY. Resolves with the
+  // change's result. A count that storage refuses marks the result `uncounted`: other windows then
+  // read the record without waiting, as they would without IndexedDB.
+  function saveDB(made, revision) {
     if (made.done) return made.done;
     const effect = made.effect;
     try {
@@ -1442,24 +1515,25 @@
       // Storage holds what it held; so does memory, read back from it when the change may have
       // altered a record in place.
       if (made.anywhere || effect.op === 'replace') load();
-      return { refused: SAVE_FAILED };
+      return changeResult('refused', { before: made.before, message: SAVE_FAILED });
     }
     Object.keys(made.prefs).forEach(function (k) { storePref(k, made.prefs[k]); });
     db = made.record;
     // The text as storage gives it back: the same text, and the very string that the next
     // read returns, so the next save tells that nobody wrote since without comparing 4 M characters.
     dbText = readStored() || made.text;
-    effect.before = made.before;
-    effect.after = made.record;
     storePref(CHANGEKEY, new Date().toISOString());
-    if (revision === null) return effect;
-    effect.revision = revision;
-    try {
-      localStorage.setItem(REVKEY, revisionText(revision));
-    } catch (e) {
-      effect.uncounted = true;
+    let uncounted = false;
+    if (revision !== null) {
+      try {
+        localStorage.setItem(REVKEY, revisionText(revision));
+      } catch (e) {
+        uncounted = true;
+      }
     }
-    return effect;
+    return changeResult('saved', {
+      effect: effect, before: made.before, after: made.record, fresh: made.fresh, revision: revision, uncounted: uncounted
+    });
   }
 
   // The record in memory, with its lists copied, for a change to work on.
@@ -1480,18 +1554,17 @@
 
   // A change, then what follows a saved one: one redraw step, then `saved` (closing the dialog,
   // which hands focus back to a control that the redraw may have drawn afresh).
-  // Resolves with whether the change was saved.
-  // A change that found nothing to do ({ none: true }) counts as done (a dialog closes) and shows
-  // its message, but resolves false. `mends`: as commit takes it.
+  // Resolves with the change's result (see commit).
+  // A change that found nothing to do counts as done (a dialog closes) and shows its message.
+  // `mends`: as commit takes it.
   async function apply(change, saved, mends) {
-    const effect = await commit(change, mends);
-    if (!effect) return false;
-    // Another window's record may have been taken in since the write: then all is drawn.
-    redraw(db === effect.after ? effect : { all: true, typed: true });
+    const result = await commit(change, mends);
+    if (result.status === 'refused' || result.status === 'conflict') return result;
+    drawChange(result);
     if (saved) saved();
-    entryShown(effect.revision);
-    if (effect.message) alert(effect.message);
-    return !effect.none;
+    entryShown(result.revision);
+    if (result.message) alert(result.message);
+    return result;
   }
 
   // Language and theme are preferences, not business data: a refused write keeps the choice for
@@ -1530,13 +1603,6 @@
       }
       return v;
     };
-  }
-
-  // Runs `f` when the page is next idle, or after `timeout` ms at the latest; where the browser
-  // cannot tell idle time, after 50 ms.
-  function whenIdle(f, timeout) {
-    if (window.requestIdleCallback) window.requestIdleCallback(f, { timeout: timeout });
-    else setTimeout(f, 50);
   }
 
   // `make()`'s result, made on the first call and given to every later one. A promise that fails
@@ -1693,6 +1759,59 @@
     const two = function (n) { return digits[Math.floor(n / 10)] + digits[n % 10]; };
     const h = at.getHours();
     return two(h % 12 || 12) + ':' + two(at.getMinutes()) + (seconds ? ':' + two(at.getSeconds()) : '') + (h < 12 ? ' AM' : ' PM');
+  }
+
+  // ---- Idle work ---------------------------------------------------------------------------
+  //
+  // One scheduler for all the work that waits for the page to be idle: the stored text's pieces
+  // (preparePieces), the rows still to be written (fillSoon) and the searches' indexes
+  // (indexSoon). Each task is a function `work(until)` that works until the time `until`
+  // (performance.now()) and says whether it has work left; a task asked for again under its name
+  // takes the place of the one waiting. One idle callback at a time runs the tasks in the order
+  // they were asked for, a task with work left going to the back, so that none waits on another
+  // for long; the callback is asked for by the earliest of the tasks' latest times (`by`, ms).
+  // Only this section changes `idle`.
+  const idle = { tasks: new Map(), handle: null, due: Infinity };
+
+  function idleTask(name, by, work) {
+    idle.tasks.delete(name);
+    idle.tasks.set(name, { by: by, work: work });
+    askIdle(by);
+  }
+
+  function askIdle(by) {
+    const due = performance.now() + by;
+    if (idle.handle !== null && idle.due <= due) return;
+    if (idle.handle !== null) {
+      if (window.cancelIdleCallback) window.cancelIdleCallback(idle.handle);
+      else clearTimeout(idle.handle);
+    }
+    idle.due = due;
+    idle.handle = window.requestIdleCallback ? window.requestIdleCallback(idleSlice, { timeout: by })
+      : setTimeout(idleSlice, TUNING.noIdleWait);
+  }
+
+  // When an idle slice that started now with `deadline` (absent for a timer's) ends.
+  function sliceEnd(deadline) {
+    const spare = deadline && !deadline.didTimeout ? deadline.timeRemaining() - 1 : 0;
+    return performance.now() + Math.min(TUNING.sliceMost, Math.max(TUNING.sliceLeast, spare));
+  }
+
+  function idleSlice(deadline) {
+    idle.handle = null;
+    idle.due = Infinity;
+    const until = sliceEnd(deadline);
+    const due = Array.from(idle.tasks);
+    for (let i = 0; i < due.length && performance.now() < until; i++) {
+      const name = due[i][0];
+      const task = due[i][1];
+      if (idle.tasks.get(name) !== task) continue; // asked for again meanwhile
+      idle.tasks.delete(name);
+      if (task.work(until) && !idle.tasks.has(name)) idle.tasks.set(name, task);
+    }
+    let by = Infinity;
+    idle.tasks.forEach(function (task) { by = Math.min(by, task.by); });
+    if (by < Infinity) askIdle(by);
   }
 
   // ---- Figures -----------------------------------------------------------------------------
@@ -2213,7 +2332,7 @@
   // view, each as high as its --rows rows until then (styles.css): it tracks a few hundred groups
   // instead of every row.
   //
-  // Only the first FIRST_GROUPS groups, which a page opened at its top shows, get their rows here;
+  // Only the first TUNING.firstGroups groups, which a page opened at its top shows, get their rows here;
   // the others are written empty, marked `data-later`, and filled once the page has them (see
   // "Rows drawn near the view").
   function tableMarkup(kind, cols, rows) {
@@ -2222,9 +2341,9 @@
     const sizes = groupSizes(rows.length, kind === 'sales-table', groupRows(kind));
     const body = [];
     let at = 0;
-    const busy = sizes.length > FIRST_GROUPS ? ' aria-busy="true"' : '';
+    const busy = sizes.length > TUNING.firstGroups ? ' aria-busy="true"' : '';
     for (let g = 0; g < sizes.length; g++) {
-      if (g >= FIRST_GROUPS) {
+      if (g >= TUNING.firstGroups) {
         body.push('<tbody style="' + groupStyle(sizes[g]) + '" data-later="' + drawLater(cols, rows, at, sizes[g]) + '"></tbody>');
         at += sizes[g];
         continue;
@@ -2259,7 +2378,7 @@
   // twice as high as the others, so its groups hold half as many and every group stands about as
   // high, which is what a page shows at once and what its first group writes.
   function groupRows(kind) {
-    return /(^| )product-table( |$)/.test(kind) ? GROUP_ROWS / 2 : GROUP_ROWS;
+    return /(^| )product-table( |$)/.test(kind) ? TUNING.groupRows / 2 : TUNING.groupRows;
   }
 
   function groupStyle(n) {
@@ -2386,18 +2505,13 @@
   // technology that its rows are still coming. A table taken out of the document (kept for a record
   // page, see keepTables) keeps its work; it goes on when the table is shown again, or when a
   // patch needs it.
-  const FIRST_GROUPS = 1;
-  // An idle slice works for what is left of the browser's idle period, but at least SLICE_LEAST ms
-  // (a slice whose time ran out) and at most SLICE_MOST ms, about a frame, which is the longest a
-  // key pressed meanwhile waits. Slices of a fixed 5 ms left a heavy shop's sales table (20,000
-  // rows) unfinished for 1.3 to 1.7 s after the page fell quiet; these finish it within 0.7 s.
-  const SLICE_LEAST = 5;
-  const SLICE_MOST = 20;
 
-  // What tableMarkup left for later: by the number it wrote in `data-later` until the markup is
-  // in the document (takeLater), then by group element (groupsLater); the tables on show with
-  // work left; whether an idle slice is asked for. Only this section changes them.
-  const filling = { written: [], tables: new Set(), scheduled: false };
+  // What tableMarkup left for later: in the plan of the markup being built (draft.plan, by the
+  // number it wrote in `data-later`, see build) until mount puts the markup in the document
+  // (takeLater), then by group element (groupsLater); the tables on show with work left
+  // (filling.tables). Only this section changes them.
+  const draft = { plan: null };
+  const filling = { tables: new Set() };
   const groupsLater = new WeakMap(); // group -> its rows to write
   const statesLater = new WeakMap(); // group -> which of its rows the search hides (true) or shows
   const groupsLeft = new WeakMap(); // table -> how many of its groups have work left
@@ -2407,8 +2521,22 @@
   const STATE_EVENT = typeof window.ContentVisibilityAutoStateChangeEvent === 'function';
 
   function drawLater(cols, rows, from, n) {
-    filling.written.push({ cols: cols, rows: rows, from: from, n: n });
-    return filling.written.length - 1;
+    if (!draft.plan) throw new Error('a table was built outside build()');
+    draft.plan.push({ cols: cols, rows: rows, from: from, n: n });
+    return draft.plan.length - 1;
+  }
+
+  // The markup that `make()` returns, with the plan of the rows its tables left for later: what
+  // mount takes. Every markup that may hold a table is built through here, so that no table's
+  // rows can be left without the work that writes them.
+  function build(make) {
+    const outer = draft.plan;
+    draft.plan = [];
+    try {
+      return { markup: make(), plan: draft.plan };
+    } finally {
+      draft.plan = outer;
+    }
   }
 
   // The browser starts or stops laying out a group (bound in bindEvents, at the document).
@@ -2436,18 +2564,18 @@
     if (!left) table.removeAttribute('aria-busy');
   }
 
-  // After markup from tableMarkup went into `root`: its groups left empty are filled as above.
-  function takeLater(root) {
+  // After markup built with `plan` (see build) went into `root`: its groups left empty are filled
+  // as above.
+  function takeLater(root, plan) {
     const groups = root.querySelectorAll('tbody[data-later]');
     for (let i = 0; i < groups.length; i++) {
       const body = groups[i];
-      const later = filling.written[Number(body.getAttribute('data-later'))];
+      const later = plan[Number(body.getAttribute('data-later'))];
       body.removeAttribute('data-later');
       if (!later) continue;
       groupsLater.set(body, later);
       workLeft(body, true);
     }
-    filling.written = [];
     fillSoon();
   }
 
@@ -2467,7 +2595,7 @@
       groupsLater.delete(body);
       let s = '';
       for (let at = later.from, end = later.from + later.n; at < end; at++) s += rowMarkup(later.cols, later.rows[at]);
-      body.innerHTML = s;
+      mount(body, 'inner', s);
       workLeft(body, false);
     }
     const states = statesLater.get(body);
@@ -2497,23 +2625,13 @@
     tablesIn($('main')).forEach(fillTable);
   }
 
-  // When an idle slice that started now with `deadline` (absent for a timer's) ends.
-  function sliceEnd(deadline) {
-    const spare = deadline && !deadline.didTimeout ? deadline.timeRemaining() - 1 : 0;
-    return performance.now() + Math.min(SLICE_MOST, Math.max(SLICE_LEAST, spare));
-  }
-
   function fillSoon() {
-    if (filling.scheduled || !filling.tables.size) return;
-    filling.scheduled = true;
-    whenIdle(fillSlice, 500);
+    if (filling.tables.size) idleTask('fill', TUNING.fillBy, fillSlice);
   }
 
-  // One idle slice: groups of the tables on show, from the top, for the time above. Tables no
-  // longer in the document wait until they are shown again.
-  function fillSlice(deadline) {
-    filling.scheduled = false;
-    const until = sliceEnd(deadline);
+  // One idle slice: groups of the tables on show, from the top, until `until`. Tables no longer in
+  // the document wait until they are shown again. Returns whether work is left.
+  function fillSlice(until) {
     for (const table of filling.tables) {
       if (!table.isConnected || !groupsLeft.get(table)) {
         filling.tables.delete(table);
@@ -2525,7 +2643,7 @@
       if (groupsLeft.get(table)) break;
       filling.tables.delete(table);
     }
-    fillSoon();
+    return filling.tables.size > 0;
   }
 
   // A search shows the rows of the table (`total` of them, in order) for which `show(i)` holds and
@@ -2541,10 +2659,10 @@
     let seen = !STATE_EVENT;
     for (let g = 0; g < bodies.length && !seen; g++) seen = drawnGroups.has(bodies[g]);
     // Where each group will stand after the search, from the rows it will show, at the height a
-    // row is drawn at (styles.css): the groups within a view's height of the view get their states
-    // now, with those the browser lays out at present.
+    // row is drawn at (--row-height, styles.css): the groups within a view's height of the view get
+    // their states now, with those the browser lays out at present.
     const view = $('main').getBoundingClientRect();
-    const rowHeight = table.classList.contains('product-table') ? 69 : 35;
+    const rowHeight = parseFloat(getComputedStyle(table).getPropertyValue('--row-height'));
     let y = table.getBoundingClientRect().top - view.top;
     let shown = 0;
     let at = 0;
@@ -3155,19 +3273,17 @@
   function shrinkPanel(r) {
     const pictures = oversizePictures(r);
     if (!pictures.length) return '<div id="shrinkPanel"></div>';
-    let out;
     if (!pictures.every(isShrunk)) {
-      countShrinking(pictures);
-      out = '<div class="storageline">' + esc(sentence('shrinkCounting')) + '</div>';
-    } else {
-      const freed = shrinkFrees(r);
-      // Each stored picture that shrinking replaces, once however many products show it.
-      const n = pictures.filter(function (url) { return shrunkOf(url); }).length;
-      out = freed > 0 ? '<div class="storageline">' + esc(fill(sentence(n === 1 ? 'shrinkOfferOne' : 'shrinkOffer'), {
-        n: countText(n), budget: countText(PICTURE_BUDGET), chars: countText(freed), share: percentText(freed / QUOTA)
-      })) + '</div><button class="ghost" id="shrinkBtn" data-action="shrinkPictures">' + esc(tr('shrinkPictures')) + '</button>'
-        : '<div class="storageline">' + esc(sentence('shrinkNone')) + '</div>';
+      // Counted in the background once the page is drawn (render).
+      return '<div id="shrinkPanel" class="shrinkpanel" data-counting=""><div class="storageline">' + esc(sentence('shrinkCounting')) + '</div></div>';
     }
+    const freed = shrinkFrees(r);
+    // Each stored picture that shrinking replaces, once however many products show it.
+    const n = pictures.filter(function (url) { return shrunkOf(url); }).length;
+    const out = freed > 0 ? '<div class="storageline">' + esc(fill(sentence(n === 1 ? 'shrinkOfferOne' : 'shrinkOffer'), {
+      n: countText(n), budget: countText(PICTURE_BUDGET), chars: countText(freed), share: percentText(freed / QUOTA)
+    })) + '</div><button class="ghost" id="shrinkBtn" data-action="shrinkPictures">' + esc(tr('shrinkPictures')) + '</button>'
+      : '<div class="storageline">' + esc(sentence('shrinkNone')) + '</div>';
     return '<div id="shrinkPanel" class="shrinkpanel">' + out + '</div>';
   }
 
@@ -3269,21 +3385,61 @@
     const frames = has(pages, page) ? pages[page] : null;
     delete pages[page];
     const shown = pageOf(page);
-    $('main').innerHTML = shown.draw(shown, r, Boolean(frames));
-    takeLater($('main'));
-    if (frames) {
+    mount($('main'), 'inner', build(function () { return shown.draw(shown, r, Boolean(frames)); }), function () {
+      if (!frames) return;
       $('main').querySelectorAll('[data-kept]').forEach(function (slot, i) { slot.replaceWith(frames[i]); });
       resumeFilling($('main'));
-    }
+    });
+    // Work in the background starts once the page is drawn.
     if (shown.lists) indexSoon();
-    lockView();
+    const counting = $('shrinkPanel');
+    if (counting && counting.hasAttribute('data-counting')) countShrinking(oversizePictures(r));
+  }
+
+  // Every markup goes into the work area through here: `made` is a text, or what build made
+  // (markup and the plan of its tables' rows), put in `where` of `target` ('inner' for its
+  // content, 'outer' for the element itself, or a place of insertAdjacentHTML). The rows left for
+  // later are handed over, `placed()` runs, and then, while writing is paused (a file on view, a
+  // damaged stored text), the controls that would write are switched off (lockView), whatever put
+  // them there.
+  function mount(target, where, made, placed) {
+    const markup = typeof made === 'string' ? made : made.markup;
+    const root = where === 'inner' ? target : target.parentNode;
+    if (where === 'inner') target.innerHTML = markup;
+    else if (where === 'outer') target.outerHTML = markup;
+    else target.insertAdjacentHTML(where, markup);
+    if (typeof made !== 'string' && made.plan.length) takeLater(root, made.plan);
+    if (placed) placed();
+    lockView(root);
   }
 
   function drawAll() {
-    showDamage();
-    showRecovered();
+    drawBars();
     renderNav();
     render();
+  }
+
+  // The bars across the top of the window, from the screen's state, top to bottom: what the start
+  // brought back, the file on view, the damaged stored text. A bar whose markup is the same as
+  // when it was drawn is left as it is (its controls keep focus).
+  const barsDrawn = new WeakMap(); // bar element -> the markup it was drawn from
+  function drawBars() {
+    const shell = document.querySelector('.app-shell');
+    let at = null;
+    [['recoveredBar', recoveredBar(screen.recovered)], ['viewBar', viewBar(screen.view)], ['damageBar', damageBar(unreadable())]]
+      .forEach(function (bar) {
+        let el = $(bar[0]);
+        if (el && barsDrawn.get(el) !== bar[1]) {
+          el.remove();
+          el = null;
+        }
+        if (!el && bar[1]) {
+          (at || shell).insertAdjacentHTML(at ? 'afterend' : 'afterbegin', bar[1]);
+          el = $(bar[0]);
+          barsDrawn.set(el, bar[1]);
+        }
+        if (el) at = el;
+      });
   }
 
   // Before the shopkeeper goes from the page on show to page `next`: a record page's tables are
@@ -3316,15 +3472,21 @@
   PREF_PAGES[REFUSED] = ['backup'];
   PREF_PAGES[MEMOKEY] = ['settings'];
 
-  // The one redraw step: every draw after start-up comes through here, told what happened (the
-  // effect), and draws only what that touched. What the screen shows afterwards is exactly what
-  // drawing the navigation and the page afresh would show.
+  // The one redraw step: every draw after start-up comes through here, told what happened, and
+  // draws only what that touched. What the screen shows afterwards is exactly what drawing the
+  // navigation and the page afresh would show. Two doors: drawChange for the result of a change
+  // to the records (see commit), redraw for the interface's own effects.
   //
-  //   { list, op, index | indices, before }
-  //       a saved change to one list (see commit): the navigation when the catalogue changed (its
-  //       expiry badge), then the page on show where the change touched it (a row added, replaced
-  //       or taken out), or the whole page when no row stands for the change (figures, a filtered
-  //       catalogue). Kept tables of other pages are patched the same way, or dropped.
+  // drawChange(result):
+  //   a saved change to one list: the navigation when the catalogue changed (its expiry badge),
+  //   then the page on show where the change touched it (a row added, replaced or taken out), or
+  //   the whole page when no row stands for the change (figures, a filtered catalogue). Kept tables
+  //   of other pages are patched the same way, or dropped. A change of the whole record, or one
+  //   made on a record that another window had written (`fresh`), draws everything anew; so does
+  //   any change when another window's record was taken in after it was written (typed text
+  //   kept). A change that found nothing to do draws nothing (but for `fresh`).
+  //
+  // redraw(e):
   //   { all: true }
   //       everything anew: a restore, a file's view opened or closed, a change that another
   //       window's write overtook (the tables kept for another record are not used). With
@@ -3342,10 +3504,10 @@
   //       the interface language: the frame's labels, then everything anew with typed text kept.
   //   { theme: 'light' | 'dark' }
   //       the theme, which only the stylesheet draws: the body's class and the button's state.
-  //   { none: true, message }
-  //       a change that found nothing to do (the product edited here was deleted in another
-  //       window): nothing was written and nothing is drawn (but for `all`, when the change read
-  //       a record that another window had written).
+  //   { part: 'shrink' }
+  //       the backup page's shrink offer, once its pictures are counted.
+  //   { part: 'closing' }
+  //       the reports page's closing, for the day chosen in its field: its heading and figures.
   //
   // The searches (a record page's box, the catalogue's box and category): a search in force
   // stays in force across every change, made here or in another window, and only a change of
@@ -3374,38 +3536,49 @@
       return;
     }
     if (e.bars) {
-      showRecovered();
+      drawBars();
       return;
     }
     // The backup page's shrink offer, once its pictures are counted; paused as the page is.
     if (e.part === 'shrink') {
       const panel = $('shrinkPanel');
-      if (panel && page === 'backup') {
-        panel.outerHTML = shrinkPanel(shownRecord());
-        lockView();
-      }
+      if (panel && page === 'backup') mount(panel, 'outer', shrinkPanel(shownRecord()));
+      return;
+    }
+    // The reports page's closing, for the day chosen (screen.closingDay).
+    if (e.part === 'closing') {
+      const day = screen.closingDay || today();
+      mount($('closingTitle'), 'inner', closingTitle(day));
+      mount($('main').querySelector('.closingbody'), 'inner', closingFigures(bookOf(shownRecord()), day));
       return;
     }
     if (e.all) {
       if (e.typed) keepingTyped(drawAll);
       else drawAll();
-      return;
     }
-    if (e.none) return;
+  }
+
+  function drawChange(result) {
+    // Another window's record may have been taken in since the write.
+    if (db !== result.after) return redraw({ all: true, typed: true });
+    const e = result.effect;
+    if (result.fresh || (e && e.all)) return redraw({ all: true });
+    if (!e) return;
     if (e.list === 'products') renderNav();
     // The tables kept with the record before the change now show the record after it.
-    const pages = keptOf(e.before);
-    keptTables.delete(e.before);
+    const before = result.before;
+    const pages = keptOf(before);
+    keptTables.delete(before);
     keptTables.set(db, { lang: lang, pages: pages });
     Object.keys(pages).forEach(function (key) {
       if (pageOf(key).reads.indexOf(e.list) < 0) return;
       const tables = pages[key].map(function (frame) { return frame.querySelector('table'); });
-      if (!patchPage(e, key, tables, '')) delete pages[key];
+      if (!patchPage(e, before, key, tables, '')) delete pages[key];
     });
     if (pageOf(page).reads.indexOf(e.list) < 0) return;
     const box = $('recordSearch');
     const tables = tablesIn($('main'));
-    if (!patchPage(e, page, tables, box ? searchKey(box.value) : '')) keepingTyped(render);
+    if (!patchPage(e, before, page, tables, box ? searchKey(box.value) : '')) keepingTyped(render);
     else if (box) showCount();
     if (e.op === 'append') showAdded(e);
   }
@@ -3425,7 +3598,7 @@
       const note = '<span class="searchsaved" role="status">' +
         esc(fill(sentence('addedHidden'), { what: what, search: search })) + '</span>';
       clearAddedNote();
-      ($('searchCount') || box).insertAdjacentHTML('afterend', note);
+      mount($('searchCount') || box, 'afterend', note);
       return;
     }
     announce(what);
@@ -3444,12 +3617,10 @@
     const add = $('main').querySelector('[data-addsimple="sales"]');
     if (!add) return;
     $('main').querySelectorAll('.memooffer').forEach(function (b) { b.remove(); });
-    add.insertAdjacentHTML('afterend', '<button class="ghost memooffer" data-action="memo" data-sale="' + index + '">' +
+    mount(add, 'afterend', '<button class="ghost memooffer" data-action="memo" data-sale="' + index + '">' +
       esc(fill(sentence('memoOffer'), { id: plain(sale.id) })) + '</button>');
   }
 
-  // How long a row added here stays marked (ms).
-  const ADDED_MARK = 4000;
 
   // The mark is an animation of the row's cells, fading from the theme's --added colour: it leaves
   // the markup exactly as a full draw writes it.
@@ -3458,7 +3629,7 @@
     if (!colour || typeof row.animate !== 'function') return;
     Array.prototype.forEach.call(row.cells, function (cell) {
       cell.animate([{ backgroundColor: colour }, { backgroundColor: colour, offset: 0.6 }, { backgroundColor: 'transparent' }],
-        { duration: ADDED_MARK, easing: 'ease-out' });
+        { duration: TUNING.addedMark, easing: 'ease-out' });
     });
   }
 
@@ -3502,8 +3673,8 @@
   }
 
   // Draws a change into the tables of page `key`, under the search text `text` in force there.
-  function patchPage(e, key, tables, text) {
-    if (e.list === 'products') return patchCatalogue(e);
+  function patchPage(e, before, key, tables, text) {
+    if (e.list === 'products') return patchCatalogue(e, before);
     if (e.op !== 'append') return false;
     const p = pageOf(key);
     const i = p.lists ? p.lists.indexOf(e.list) : -1;
@@ -3519,7 +3690,7 @@
     const bodies = table.tBodies;
     const body = where === 'afterbegin' ? bodies[0] : bodies[bodies.length - 1];
     groupWork(body);
-    body.insertAdjacentHTML(where, rowMarkup(cols, rec));
+    mount(body, where, rowMarkup(cols, rec));
     const row = where === 'afterbegin' ? body.firstElementChild : body.lastElementChild;
     let index = rowIndexes.get(table);
     if (index && index.made < index.count) {
@@ -3554,11 +3725,11 @@
   // products differ between the record before and after, so a product's row position is the
   // number of listed products before it in either.
   // The groups are cut again afterwards, as a full draw cuts them.
-  function patchCatalogue(e) {
+  function patchCatalogue(e, before) {
     const shows = catalogueShows();
     const table = $('main').querySelector('table');
     if (!shows || !table) return false;
-    const was = e.before.products;
+    const was = before.products;
     const now = db.products;
     const cols = productColumns();
     const rows = bodyRows(table);
@@ -3574,11 +3745,11 @@
         const next = rows[at];
         let row;
         if (next) {
-          next.insertAdjacentHTML('beforebegin', markup);
+          mount(next, 'beforebegin', markup);
           row = next.previousElementSibling;
         } else {
           const last = table.tBodies[table.tBodies.length - 1];
-          last.insertAdjacentHTML('beforeend', markup);
+          mount(last, 'beforeend', markup);
           row = last.lastElementChild;
         }
         rows.splice(at, 0, row);
@@ -3620,7 +3791,7 @@
       el.value = t.value;
       if (el.value !== t.value) return; // the value is not one this field can take any more
       if (drawn !== t.drawn) {
-        el.insertAdjacentHTML('afterend', '<p class="stale" role="status">' +
+        mount(el, 'afterend', '<p class="stale" role="status">' +
           esc(tr('storedMeanwhile')) + ' <b>' + esc(drawn) + '</b></p>');
       }
       el.dispatchEvent(new Event(el.tagName === 'SELECT' ? 'change' : 'input', { bubbles: true }));
@@ -3879,8 +4050,7 @@
     const day = input.value;
     screen.closingDay = day;
     input.defaultValue = day;
-    $('closingTitle').innerHTML = closingTitle(day);
-    $('main').querySelector('.closingbody').innerHTML = closingFigures(bookOf(shownRecord()), day);
+    redraw({ part: 'closing' });
   }
 
   // ---- Searches ----------------------------------------------------------------------------
@@ -3972,8 +4142,6 @@
   // index is complete once `made` reaches `count`; one still half made is dropped by a change to
   // its table, and made again from the record with the change in it.
   const rowIndexes = new WeakMap();
-  // Whether an idle slice for the indexes is asked for. Only this section changes it.
-  const indexing = { scheduled: false };
 
   // The records that table `i` of record page `key` lists, in drawn order, and its columns.
   function tableSource(key, i) {
@@ -4014,23 +4182,20 @@
   }
 
   function indexSoon() {
-    if (indexing.scheduled) return;
-    indexing.scheduled = true;
-    whenIdle(indexSlice, 1000);
+    idleTask('index', TUNING.idleBy, indexSlice);
   }
 
-  // One idle slice of the indexes of the record page on show.
-  function indexSlice(deadline) {
-    indexing.scheduled = false;
-    if (!pageOf(page).lists) return;
-    const until = sliceEnd(deadline);
+  // One idle slice of the indexes of the record page on show, until `until`. Returns whether work
+  // is left.
+  function indexSlice(until) {
+    if (!pageOf(page).lists) return false;
     let left = false;
     tablesIn($('main')).forEach(function (table, i) {
       const index = tableIndex(table, i);
       if (!left) makeKeys(index, until);
       if (index.made < index.count) left = true;
     });
-    if (left) indexSoon();
+    return left;
   }
 
   function indexRecords() {
@@ -4188,7 +4353,7 @@
   function suggestionsFor(key, list, typed) {
     const texts = suggestionIndex(key, list);
     const text = searchKey(typed);
-    const n = SUGGESTION_COUNT;
+    const n = TUNING.suggestions;
     if (text === '') return texts.slice(0, n).map(function (t, i) { return i; });
     const tiers = [[], [], [], []];
     for (let i = 0; i < texts.length && tiers[0].length < n; i++) {
@@ -4407,7 +4572,7 @@
     saveFromDialog(function (d) {
       rec.id = clockId(type.charAt(0).toUpperCase(), d[type]);
       d[type].push(rec);
-      return { list: type, op: 'append', index: d[type].length - 1 };
+      return appended(type, d[type].length - 1);
     });
   }
 
@@ -4470,10 +4635,10 @@
 
   // Saves the open dialog's change once: a second Save while the first runs does nothing. The
   // dialog stays open, with what was typed, until the save is done, and closes when it succeeded
-  // (if it is still the dialog on show). Resolves as `apply` does; a change that throws rejects.
+  // (if it is still the dialog on show). Resolves as `apply` does (a second Save: nothing to do).
   async function saveFromDialog(change) {
     const owner = screen.dialog;
-    if (owner.saving) return false;
+    if (owner.saving) return changeResult('none');
     owner.saving = true;
     try {
       return await apply(change, function () {
@@ -4510,9 +4675,9 @@
         indices.push(i);
         return false;
       });
-      return { list: 'products', op: 'remove', indices: indices };
+      return removed('products', indices);
     });
-    if (!deleted || at < 0) return;
+    if (deleted.status !== 'saved' || at < 0) return;
     const rows = Array.prototype.filter.call($('main').querySelectorAll('table tbody tr:not([hidden])'), function (tr) {
       return tr.querySelector('.editp');
     });
@@ -4588,12 +4753,8 @@
     });
     // A refused save leaves the dialog open with what was typed, the data as it was. A product
     // that another window deleted meanwhile is not brought back: the dialog closes with a message.
-    saveEdited(state, typed).catch(function (e) {
-      if (e && e.conflicts) {
-        if (screen.dialog === state) showConflicts(state, e.conflicts);
-      } else {
-        throw e;
-      }
+    saveEdited(state, typed).then(function (result) {
+      if (result.status === 'conflict' && screen.dialog === state) showConflicts(state, result.conflicts);
     });
   }
 
@@ -4623,18 +4784,19 @@
 
   // Applies onto the product as it now stands only the fields that this editor changed, measured
   // against the product as the editor showed it (`state.rec`). A field that another window changed
-  // meanwhile to another value than this editor's is not decided here: the save is refused with
-  // those fields (`{ conflicts }`), and the shopkeeper chooses, field by field, which value stays.
+  // meanwhile to another value than this editor's is not decided here: nothing is saved, the
+  // result names those fields (conflicted), and the shopkeeper chooses, field by field, which
+  // value stays.
   function saveEdited(state, typed) {
     return saveFromDialog(function (d) {
       const id = idText(state.rec.id);
       const at = d.products.findIndex(function (q) { return idText(q.id) === id; });
-      if (at < 0 && !state.isNew) return { none: true, message: PRODUCT_GONE };
+      if (at < 0 && !state.isNew) return nothingToDo(PRODUCT_GONE);
       if (at < 0) {
         const rec = clone(state.rec);
         Object.keys(typed).forEach(function (k) { rec[k] = typed[k]; });
         d.products.push(rec);
-        return { list: 'products', op: 'append', index: d.products.length - 1 };
+        return appended('products', d.products.length - 1);
       }
       const now = d.products[at];
       // The stored product's copy, so that fields the editor does not show are kept, in their order.
@@ -4653,9 +4815,9 @@
         }
         rec[k] = typed[k];
       });
-      if (conflicts.length) throw { conflicts: conflicts };
+      if (conflicts.length) return conflicted(conflicts);
       d.products[at] = rec;
-      return { list: 'products', op: 'replace', index: at };
+      return replaced('products', at);
     });
   }
 
@@ -4878,7 +5040,7 @@
         copy.image = small;
         d.products[i] = copy;
       });
-      return { all: true, kind: 'shrink' };
+      return wholeRecord('shrink');
     }, function () {
       alert(fill(counted('shrunkOne', 'shrunk', pictures.size), { chars: countText(freed) }));
     });
@@ -5053,7 +5215,7 @@
   // is refused before anything is written.
   function checkDrawable(record) {
     navMarkup(record);
-    PAGES.forEach(function (p) { p.draw(p, record, false); });
+    PAGES.forEach(function (p) { build(function () { return p.draw(p, record, false); }); });
   }
 
   // The file is read and checked once; before anything is replaced, the shopkeeper is asked,
@@ -5103,9 +5265,6 @@
     return fill(sentence('restoreAsk'), { file: holds(record), shop: unreadable() ? sentence('holdsUnreadable') : holds(now) });
   }
 
-  // Thrown out of a restore when the safety copy of the records it would replace cannot be downloaded.
-  const UNDO_REFUSED = new Error('the records about to be replaced could not be downloaded');
-
   // Replaces the whole record with the file's, as one step. Just before, the record about to be
   // replaced (the newest stored one) is downloaded as a backup of its own, so that restoring that
   // file undoes the restore; a restore whose safety copy cannot be handed to the browser is not made.
@@ -5113,9 +5272,9 @@
   // redraw, and a refused restore is drawn too (for a fresh file input).
   async function applyBackup(record) {
     let safety = null;
-    let saved;
+    let result;
     try {
-      saved = await commit(function (current) {
+      result = await commit(function (current) {
         safety = 'Vantri-Grocery-Backup-before-restore-' + fileTime() + '.json';
         try {
           // The record as the store writes it (JSON without indentation), made from the pieces of
@@ -5124,23 +5283,19 @@
           // no record to write out.
           saveFile(safety, 'application/json', unreadable() ? dbText : storedText(current, db, null));
         } catch (e) {
-          throw UNDO_REFUSED;
+          return refusal(sentence('undoRefused'));
         }
-        return { all: true, record: record, kind: 'restore' };
+        return wholeRecord('restore', record);
       }, true);
     } catch (e) {
-      if (e !== UNDO_REFUSED) {
-        refuseBackup();
-        return;
-      }
-      redraw({ all: true });
-      alert(sentence('undoRefused'));
+      refuseBackup();
       return;
     }
+    const saved = result.status === 'saved';
     if (saved) screen.undoFile = safety;
-    // A refused write has been reported; the page is drawn again for a fresh file input.
-    redraw(saved || { all: true });
-    if (saved) entryShown(saved.revision);
+    // A refusal has been reported; the page is drawn again for a fresh file input.
+    redraw({ all: true });
+    if (saved) entryShown(result.revision);
     if (saved) alert('Backup restored'); // see KEPT ON PURPOSE
   }
 
@@ -5168,14 +5323,12 @@
     }
     screen.refused = null;
     screen.view = { name: file.name, date: new Date(file.lastModified || Date.now()).toISOString().slice(0, 10), record: record };
-    const bar = $('viewBar');
-    if (bar) bar.remove();
-    document.querySelector('.app-shell').insertAdjacentHTML('afterbegin', viewBar(screen.view));
     redraw({ all: true });
   }
 
-  // The bar across the top while a file is on show, in both languages.
+  // The bar across the top while a file is on show, in both languages; '' while none is.
   function viewBar(view) {
+    if (!view) return '';
     const values = { name: view.name, date: view.date };
     return '<div id="viewBar" class="viewbar" role="status"><span id="viewReason">' +
       esc(fill(T.viewBar[0], values)) + '<br>' + esc(fill(T.viewBar[1], values)) + '</span>' +
@@ -5185,31 +5338,23 @@
 
   // A stored text that is not the shop's record (readRecord): the bar across the top says so in
   // both languages, and offers to download the text as it is, to restore a backup, and to start
-  // afresh. It is there exactly while the text is damaged (drawn with everything, drawAll).
-  function showDamage() {
-    const bar = $('damageBar');
-    if (!unreadable()) {
-      if (bar) bar.remove();
-      return;
-    }
-    if (bar) return;
+  // afresh. It is there exactly while the text is damaged; '' otherwise.
+  function damageBar(damaged) {
+    if (!damaged) return '';
     const both = function (key) { return esc(T[key][0] + ' / ' + T[key][1]); };
-    document.querySelector('.app-shell').insertAdjacentHTML('afterbegin',
-      '<div id="damageBar" class="viewbar damagebar" role="alert"><span id="damageReason">' +
+    return '<div id="damageBar" class="viewbar damagebar" role="alert"><span id="damageReason">' +
       esc(T.damagedBar[0]) + '<br>' + esc(T.damagedBar[1]) + '</span><span class="toolbar">' +
       '<button class="primary" data-action="downloadStored">' + both('downloadStored') + '</button>' +
       '<label class="ghost filelabel">' + both('restore') +
       '<input type="file" data-action="restore" accept="application/json"></label>' +
-      '<button class="ghost" data-action="startAfresh">' + both('startAfresh') + '</button></span></div>');
+      '<button class="ghost" data-action="startAfresh">' + both('startAfresh') + '</button></span></div>';
   }
 
   // What the start brought back from the journal (screen.recovered): the bar across the top names
   // each change, in both languages, so that nothing is typed in twice; it stays until dismissed.
-  function showRecovered() {
-    const bar = $('recoveredBar');
-    if (bar) bar.remove();
-    const told = screen.recovered;
-    if (!told) return;
+  // '' when there is none.
+  function recoveredBar(told) {
+    if (!told) return '';
     const line = function (side) {
       const part = function (one, many, entries) {
         if (!entries.length) return '';
@@ -5220,10 +5365,9 @@
       return part('recoveredOne', 'recoveredMany', told.back) + part('unshownOne', 'unshownMany', told.unshown) +
         T[told.back.length + told.unshown.length === 1 ? 'recoveredKeepOne' : 'recoveredKeep'][side];
     };
-    document.querySelector('.app-shell').insertAdjacentHTML('afterbegin',
-      '<div id="recoveredBar" class="viewbar damagebar" role="alert"><span>' + esc(line(0)) + '<br>' + esc(line(1)) +
+    return '<div id="recoveredBar" class="viewbar damagebar" role="alert"><span>' + esc(line(0)) + '<br>' + esc(line(1)) +
       '</span><button class="primary" data-action="dismissRecovered">' + esc(T.dismiss[0] + ' / ' + T.dismiss[1]) +
-      '</button></div>');
+      '</button></div>';
   }
 
   // A journal entry as the bar names it, in Bengali (`side` 0) or English (1): what it was, and
@@ -5266,12 +5410,10 @@
   async function startAfresh() {
     const file = saveStoredText();
     if (!confirm(fill(sentence('startAfreshAsk'), { file: file }))) return;
-    await apply(function () { return { all: true, record: clone(SAMPLE), kind: 'afresh' }; }, null, true);
+    await apply(function () { return wholeRecord('afresh', clone(SAMPLE)); }, null, true);
   }
 
   function closeView() {
-    const bar = $('viewBar');
-    if (bar) bar.remove();
     screen.view = null;
     followStored();
     redraw({ all: true });
@@ -5280,11 +5422,11 @@
   // While writing is paused (a file on view, a damaged stored text), every control of the page on
   // show whose action is paused (see ACTIONS), and every field that such an action saves
   // (data-saves), is switched off with the reason, which the page's note place (viewNoteSlot)
-  // shows too.
-  function lockView() {
+  // shows too. Only within `scope` (an element of the work area, or the whole) when given.
+  function lockView(scope) {
     const reason = pauseReason();
     if (!reason) return;
-    const main = $('main');
+    const main = scope || $('main');
     const off = Array.prototype.filter.call(main.querySelectorAll('[data-action]'), function (el) {
       return pausedAction(el.getAttribute('data-action'));
     });
@@ -5429,7 +5571,7 @@
           return false;
         });
       });
-      return { all: true, kind: 'archive', prefs: prefs };
+      return wholeRecord('archive', null, prefs);
     }, function () {
       closeModal();
       alert(fill(sentence('archived'), datedCounts(moved, { file: file, chars: countText(moved.chars) })));
@@ -5766,13 +5908,13 @@
     let removed = null;
     await apply(function (d) {
       const found = findSample(d);
-      if (!found.count) return { none: true, message: sentence('sampleGone') };
+      if (!found.count) return nothingToDo(sentence('sampleGone'));
       LISTS.forEach(function (k) {
         const gone = new Set(found[k]);
         if (gone.size) d[k] = d[k].filter(function (r, i) { return !gone.has(i); });
       });
       removed = found;
-      return { all: true, kind: 'sample' };
+      return wholeRecord('sample');
     }, function () {
       if (removed) alert(fill(sentence('sampleRemoved'), { what: sampleText(removed) }));
     });
@@ -5783,9 +5925,9 @@
     const next = { shop: $('setShop').value, phone: $('setPhone').value, address: $('setAddress').value };
     const saved = await apply(function (d) {
       d.settings = next;
-      return { list: 'settings', op: 'replace' };
+      return replaced('settings');
     });
-    if (!saved) return;
+    if (saved.status !== 'saved') return;
     $('main').querySelectorAll('.stale').forEach(function (n) { n.remove(); });
     alert('Saved'); // see KEPT ON PURPOSE
   }
@@ -5834,10 +5976,10 @@
   page = 'dashboard';
 
   bindEvents();
-  setInterval(function () { $('clock').textContent = clockText(); }, 1000);
+  setInterval(function () { $('clock').textContent = clockText(); }, TUNING.clockTick);
   startDrawing(look);
 
-  // The first drawing waits for what the journal brings back, but no longer than START_WAIT ms: a
+  // The first drawing waits for what the journal brings back, but no longer than TUNING.startWait ms: a
   // journal that does not answer (a disk in trouble) holds the shop up no longer, and what it
   // brings back later is drawn when it comes.
   function startDrawing(look) {
@@ -5863,7 +6005,7 @@
       followStored();
       redraw({ all: true, typed: true });
     });
-    setTimeout(draw, START_WAIT);
+    setTimeout(draw, TUNING.startWait);
   }
 
   // Asks the browser, once per start and after the first draw, to keep the origin's data even when
