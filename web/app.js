@@ -2110,8 +2110,8 @@
   // The book of each record drawn on the reports page, kept as long as the record is and the date
   // its records start from stays the same.
   const books = new WeakMap();
-  function bookOf(record) {
-    const from = recordsFrom(record);
+  function bookOf(record, beside) {
+    const from = recordsFrom(record, beside.recordsFrom);
     let book = books.get(record);
     if (!book || book.from !== from) {
       book = reportBook(record, from);
@@ -2166,14 +2166,8 @@
 
   // How much of the origin's room the application's entries take, and the pictures' share of it
   // (pictures the user chose travel inside the record as data URLs).
-  function storageUse(r) {
-    let used = 0;
-    try {
-      for (let i = 0; i < localStorage.length; i++) {
-        const k = localStorage.key(i);
-        used += k.length + (k === DBKEY && dbText !== null ? dbText.length : (localStorage.getItem(k) || '').length);
-      }
-    } catch (e) { /* storage unreadable: nothing counted */ }
+  function storageUse(r, beside) {
+    const used = beside.storedChars;
     let pictures = 0;
     r.products.forEach(function (p) {
       if (typeof p.image === 'string' && p.image.indexOf('data:') === 0) pictures += p.image.length;
@@ -2237,10 +2231,10 @@
     return out;
   }
 
-  // The date the records start from, once older ones were archived: shown only while no record
-  // that archiving would have moved out is dated before it (a restored full backup has them).
-  function recordsFrom(record) {
-    const from = readPref(ARCHIVEKEY);
+  // The date the records start from, once older ones were archived (`from`, the preference's
+  // text): shown only while no record that archiving would have moved out is dated before it (a
+  // restored full backup has them).
+  function recordsFrom(record, from) {
     if (!from || !/^\d{4}-\d{2}-\d{2}$/.test(from)) return null;
     const older = DATED.some(function (k) {
       return record[k].some(function (r) { return archivable(r, k, from); });
@@ -2250,9 +2244,9 @@
 
   // Whether the dashboard should remind the user to download a backup: the records changed since
   // the last download, and that download is more than a week old or never happened.
-  function backupDue() {
-    const changed = readPref(CHANGEKEY);
-    const last = readPref(BACKUPKEY);
+  function backupDue(beside) {
+    const changed = beside.lastChange;
+    const last = beside.lastBackup;
     if (!changed) return false;
     if (!last) return true;
     return changed > last && Date.now() - new Date(last).getTime() > BACKUP_DAYS * 86400000;
@@ -2874,7 +2868,7 @@
     return p.key === 'sales' ? salesColumns() : simpleColumns(p.cols);
   }
 
-  function dash(p, r) {
+  function dash(p, r, tablesKept, beside) {
     const low = lowProducts(r);
     // Fixed captions in Bengali, and "No alerts" in English, in both languages: see KEPT ON PURPOSE.
     const cards = [
@@ -2889,7 +2883,7 @@
         '<small>' + esc(tr('stock')) + ': ' + esc(p.qty) + ' ' + esc(p.unit) + ' \u2022 ' +
         esc(tr('minStock')) + ': ' + esc(p.min) + '</small></div></div>';
     }).join('') : '<div class="notice">No alerts</div>';
-    return heading(p, r) + dashWarnings(r) +
+    return heading(p, r) + dashWarnings(r, beside) +
       '<div class="cards">' + cards + '</div>' +
       '<div class="grid2">' +
       '<div class="panel"><h3>' + esc(tr('recentSales')) + '</h3>' + salesTable(r.sales.slice(-5).reverse()) + '</div>' +
@@ -2900,16 +2894,16 @@
   }
 
   // Storage near its limit, and the backup: how old the last one is, or a reminder with the button.
-  function dashWarnings(r) {
-    const use = storageUse(r);
-    const last = readPref(BACKUPKEY);
+  function dashWarnings(r, beside) {
+    const use = storageUse(r, beside);
+    const last = beside.lastBackup;
     const lastText = last ? last.slice(0, 10) : sentence('never');
     let out = '';
     if (use.share >= FULL_WARNING) {
       out += '<div class="warn" data-warn="storage"><span>' +
         esc(fill(sentence('storageFull'), { share: percentText(use.share) })) + '</span></div>';
     }
-    if (backupDue()) {
+    if (backupDue(beside)) {
       out += '<div class="warn" data-warn="backup"><span>' + esc(fill(sentence('backupReminder'), { last: lastText })) +
         '</span><button class="primary" data-backup data-action="backup">' + esc(tr('downloadBackup')) + '</button></div>';
     } else {
@@ -2919,17 +2913,17 @@
   }
 
   // Once older records were archived to a file, from which date the figures' records start.
-  function archiveNote(r) {
-    const from = recordsFrom(r);
+  function archiveNote(r, beside) {
+    const from = recordsFrom(r, beside.recordsFrom);
     if (!from) return '';
     return '<div class="notice" data-recordsfrom="' + esc(from) + '">' + esc(fill(sentence('recordsFrom'), { from: from })) + '</div>';
   }
 
-  function reports(p, r) {
-    const b = bookOf(r);
+  function reports(p, r, tablesKept, beside) {
+    const b = bookOf(r, beside);
     const f = reportFigures(b);
     return heading(p, r) +
-      archiveNote(r) +
+      archiveNote(r, beside) +
       '<div class="cards">' +
       stat(tr('salesReport'), money(f.revenue)) +
       stat(tr('profit'), money(f.profit)) +
@@ -3227,7 +3221,7 @@
     return '<div data-viewonly></div>';
   }
 
-  function backup(p, r) {
+  function backup(p, r, tablesKept, beside) {
     return heading(p, r) +
       '<div class="panel"><div class="toolbar">' +
       '<button class="primary" id="backupBtn" data-action="backup">' + esc(tr('downloadBackup')) + '</button>' +
@@ -3237,7 +3231,7 @@
       '<label class="ghost filelabel">' + esc(tr('lookAtFile')) +
       '<input type="file" id="viewFile" data-action="view" accept="application/json"></label>' +
       '</div><div class="notice">' + esc(sentence('backupNote')) + '</div>' + refusedNotice() + undoNotice() + viewNoteSlot() +
-      storagePanel(r) + '</div>' + exportPanel();
+      storagePanel(r, beside) + '</div>' + exportPanel();
   }
 
   // Why the last file chosen to restore or look at was refused (screen.refused), beside the controls.
@@ -3253,8 +3247,8 @@
 
   // How full the browser's storage is, as an amount and a bar, with the pictures' share; and
   // whether the browser has promised to keep the data.
-  function storagePanel(r) {
-    const use = storageUse(r);
+  function storagePanel(r, beside) {
+    const use = storageUse(r, beside);
     const amount = fill(sentence('storageUsed'), { used: countText(use.used), room: countText(QUOTA), share: percentText(use.share) });
     const pictures = fill(sentence('storagePictures'), { chars: countText(use.pictures), share: percentText(use.pictures / QUOTA) });
     return '<div class="storage"><div class="storageline">' + esc(amount) + '</div>' +
@@ -3314,7 +3308,7 @@
 
   // The shop's details. The fields are not in a form (Enter saves nothing); they are the fields
   // that the Save button's action saves (data-saves), which a file's view switches off with it.
-  function settings(p, r) {
+  function settings(p, r, tablesKept, beside) {
     const s = r.settings;
     const field = function (key, id) {
       return '<div class="field"><label for="' + id + '">' + esc(tr(key)) + '</label>' +
@@ -3324,13 +3318,13 @@
       '<div class="panel"><div class="formgrid" data-saves="saveSettings">' +
       field('shop', 'setShop') + field('phone', 'setPhone') + field('address', 'setAddress') +
       '</div><button class="primary" id="saveSettings" data-action="saveSettings">' + esc(tr('save')) + '</button>' +
-      viewNoteSlot() + '</div>' + memoPanel() + sampleOffer(r, 'settings');
+      viewNoteSlot() + '</div>' + memoPanel(beside) + sampleOffer(r, 'settings');
   }
 
   // The cash memo's paper, a preference of this computer (not the shop's record, so a file's view
   // leaves it on), and what the memo takes from the shop's details above.
-  function memoPanel() {
-    const chosen = memoPaper();
+  function memoPanel(beside) {
+    const chosen = beside.memoPaper;
     const options = MEMO_PAPERS.map(function (mm) {
       return '<option value="' + mm + '"' + (mm === chosen ? ' selected' : '') + '>' +
         esc(fill(sentence('paperRoll'), { mm: countText(Number(mm)) })) + '</option>';
@@ -3385,7 +3379,8 @@
     const frames = has(pages, page) ? pages[page] : null;
     delete pages[page];
     const shown = pageOf(page);
-    mount($('main'), 'inner', build(function () { return shown.draw(shown, r, Boolean(frames)); }), function () {
+    const beside = besideRecord();
+    mount($('main'), 'inner', build(function () { return shown.draw(shown, r, Boolean(frames), beside); }), function () {
       if (!frames) return;
       $('main').querySelectorAll('[data-kept]').forEach(function (slot, i) { slot.replaceWith(frames[i]); });
       resumeFilling($('main'));
@@ -3394,6 +3389,23 @@
     if (shown.lists) indexSoon();
     const counting = $('shrinkPanel');
     if (counting && counting.hasAttribute('data-counting')) countShrinking(oversizePictures(r));
+  }
+
+  // What the pages show beside the record, read once for each draw, so that the page builders read
+  // no storage of their own: the preferences kept beside the record (the last backup and change,
+  // the date the records start from, the memo's paper) and the characters local storage holds.
+  function besideRecord() {
+    let stored = 0;
+    try {
+      for (let i = 0; i < localStorage.length; i++) {
+        const k = localStorage.key(i);
+        stored += k.length + (k === DBKEY && dbText !== null ? dbText.length : (localStorage.getItem(k) || '').length);
+      }
+    } catch (e) { /* storage unreadable: nothing counted */ }
+    return Object.freeze({
+      lastBackup: readPref(BACKUPKEY), lastChange: readPref(CHANGEKEY), recordsFrom: readPref(ARCHIVEKEY),
+      memoPaper: memoPaper(), storedChars: stored
+    });
   }
 
   // Every markup goes into the work area through here: `made` is a text, or what build made
@@ -3549,7 +3561,7 @@
     if (e.part === 'closing') {
       const day = screen.closingDay || today();
       mount($('closingTitle'), 'inner', closingTitle(day));
-      mount($('main').querySelector('.closingbody'), 'inner', closingFigures(bookOf(shownRecord()), day));
+      mount($('main').querySelector('.closingbody'), 'inner', closingFigures(bookOf(shownRecord(), besideRecord()), day));
       return;
     }
     if (e.all) {
@@ -3575,6 +3587,12 @@
       const tables = pages[key].map(function (frame) { return frame.querySelector('table'); });
       if (!patchPage(e, before, key, tables, '')) delete pages[key];
     });
+    // The settings page shows what was just saved in its fields: only the notes of values that
+    // another window stored meanwhile go.
+    if (e.list === 'settings' && page === 'settings') {
+      $('main').querySelectorAll('.stale').forEach(function (n) { n.remove(); });
+      return;
+    }
     if (pageOf(page).reads.indexOf(e.list) < 0) return;
     const box = $('recordSearch');
     const tables = tablesIn($('main'));
@@ -5215,7 +5233,8 @@
   // is refused before anything is written.
   function checkDrawable(record) {
     navMarkup(record);
-    PAGES.forEach(function (p) { build(function () { return p.draw(p, record, false); }); });
+    const beside = besideRecord();
+    PAGES.forEach(function (p) { build(function () { return p.draw(p, record, false, beside); }); });
   }
 
   // The file is read and checked once; before anything is replaced, the shopkeeper is asked,
@@ -5920,7 +5939,8 @@
     });
   }
 
-  // Only the three fields are kept. The page already shows what was typed, so it is not redrawn.
+  // Only the three fields are kept. The page already shows what was typed, so it is not drawn
+  // again (drawChange takes away the notes of values stored meanwhile).
   async function saveSettings() {
     const next = { shop: $('setShop').value, phone: $('setPhone').value, address: $('setAddress').value };
     const saved = await apply(function (d) {
@@ -5928,7 +5948,6 @@
       return replaced('settings');
     });
     if (saved.status !== 'saved') return;
-    $('main').querySelectorAll('.stale').forEach(function (n) { n.remove(); });
     alert('Saved'); // see KEPT ON PURPOSE
   }
 
