@@ -230,11 +230,22 @@ test.describe('looking at a file', () => {
     await openView(page, 'Vantri-Grocery-Archive-2026-03-01.json', JSON.stringify(file));
     await goTo(page, 'sales');
     await expect(page.locator('#main tbody tr')).toHaveCount(3);
+    // Set once the other window's sale is stored. Added after the page's own listener, this one
+    // runs after it: once it has run, the page has taken that write in.
+    await page.evaluate((key) => {
+      window.__otherSaleHeard = false;
+      window.addEventListener('storage', (e) => {
+        if (e.key !== key || e.newValue === null) return;
+        try {
+          if (JSON.parse(e.newValue).sales.some((s) => s.customer === 'নতুন')) window.__otherSaleHeard = true;
+        } catch (err) { /* not this write */ }
+      });
+    }, DBKEY);
     await goTo(other, 'sales');
     await addRecord(other, { customer: 'নতুন', product: 'ডাল', qty: 1, total: 90, paid: 90 });
     await expect(other.locator('#main tbody tr')).toHaveCount(6);
-    await page.waitForTimeout(500); // time for the other window's write to arrive here
-    await expect(page.locator('#main tbody tr')).toHaveCount(3);
+    await expect.poll(() => page.evaluate(() => window.__otherSaleHeard)).toBe(true);
+    expect(await page.locator('#main tbody tr').count()).toBe(3);
     await expect(page.locator('#viewBar')).toBeVisible();
     await page.getByRole('button', { name: /Close the view/ }).click();
     await expect(page.locator('#main tbody tr')).toHaveCount(6);

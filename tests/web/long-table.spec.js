@@ -25,8 +25,17 @@ test.describe('a long table', () => {
     list[19999].customer = 'ক'.repeat(200);
     await openApp(page, { db: { sales: list } });
     await goTo(page, 'sales');
-    // In groups of fifty rows, the browser tracking groups rather than rows.
-    expect(await page.locator('#main table').evaluate((t) => [t.tBodies.length, t.querySelectorAll('tbody tr').length])).toEqual([400, 20000]);
+    // Every row is in, in groups far fewer than the rows, so that the browser tracks groups rather
+    // than rows: all of one size but the group at the top, where new sales come in, which holds
+    // what is left over.
+    const held = await page.locator('#main table').evaluate((t) => Array.from(t.tBodies, (b) => b.rows.length));
+    expect(held.reduce((a, b) => a + b, 0)).toBe(list.length);
+    expect(held.length).toBeGreaterThan(2);
+    expect(held.length).toBeLessThanOrEqual(list.length / 10);
+    const [top, ...rest] = held;
+    expect(new Set(rest)).toEqual(new Set([rest[0]]));
+    expect(top).toBeGreaterThan(0);
+    expect(top).toBeLessThanOrEqual(rest[0]);
 
     const columns = (row) => row.evaluate((r) => Array.from(r.cells, (c) => {
       const b = c.getBoundingClientRect();
@@ -54,16 +63,32 @@ test.describe('a long table', () => {
     expect(await page.evaluate(() => window.getSelection().anchorNode.parentElement.closest('tr').cells[0].textContent)).toBe('S10000');
   });
 
-  test('opens with the rows in view, and holds every row once the page has been quiet for a second', async ({ page }) => {
+  // Nothing is done to the page after it opens: the rows not written at first come in while it is
+  // quiet, and the table says it is busy until the last of them is in. How soon that is, is for the
+  // benchmarks to measure; the wait here is only a bound on a stuck table.
+  test('opens with the rows in view, and fills in every other row by itself while the page is quiet', async ({ page }) => {
     const count = 3000;
     await openApp(page, { db: { sales: sales(count) } });
     await page.locator('#nav .navbtn[data-page="sales"]').click();
-    const rows = page.locator('#main tbody tr');
-    const atOnce = await rows.count();
-    expect(atOnce).toBeGreaterThan(20);
-    expect(atOnce).toBeLessThan(count);
-    await page.waitForTimeout(1000);
-    expect(await page.locator('#main table').evaluate((t) => ({
+    const table = page.locator('#main table');
+    expect(await table.locator('tbody tr').count()).toBeLessThan(count);
+    // Two frames on, every point down the visible part of the work area below the heading is on a
+    // row: the groups in view have theirs, whatever is still to come.
+    const inView = await page.locator('#main').evaluate(async (main) => {
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const box = main.getBoundingClientRect();
+      const from = main.querySelector('thead').getBoundingClientRect().bottom + 1;
+      const points = [];
+      for (let y = from; y < box.bottom - 1; y += 8) {
+        const hit = document.elementFromPoint(box.left + 40, y);
+        points.push(Boolean(hit && hit.closest('tbody tr')));
+      }
+      return { points: points.length, onRows: points.filter(Boolean).length };
+    });
+    expect(inView.points).toBeGreaterThan(20);
+    expect(inView.onRows).toBe(inView.points);
+    await expect(table).not.toHaveAttribute('aria-busy', { timeout: 30000 });
+    expect(await table.evaluate((t) => ({
       busy: t.getAttribute('aria-busy'),
       rows: t.querySelectorAll('tbody tr').length,
       ids: Array.from(t.querySelectorAll('tbody tr'), (r) => r.cells[0].textContent),

@@ -1,6 +1,6 @@
 // The look: layout in the three width ranges, the two themes, readable text on the components
-// that stay dark in the light theme, the pictures of the web tree, and screenshots of the main
-// pages kept under test-results/ for a human eye.
+// that stay dark in the light theme, the pictures of the web tree, and the main pages at a wide and
+// a narrow size: their Bengali font, the drawer, and a window that only the inner boxes scroll.
 const { test, expect } = require('@playwright/test');
 const { openApp, goTo } = require('./helpers');
 
@@ -449,7 +449,7 @@ test.describe('pictures', () => {
   });
 });
 
-test.describe('screenshots', () => {
+test.describe('the main pages', () => {
   const SIZES = [[1180, 760], [600, 900]];
 
   /** Names of the platform fonts that drew the text of an element. */
@@ -464,21 +464,26 @@ test.describe('screenshots', () => {
     return fonts.map((f) => f.familyName);
   }
 
+  /** The document's scrolled size: the window's own when only the inner scroll boxes scroll. */
+  function documentSize(page) {
+    return page.evaluate(() => [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight]);
+  }
+
   for (const theme of THEMES) {
     for (const [width, height] of SIZES) {
-      test(`dashboard and products, ${theme}, ${width} × ${height}`, async ({ page }, info) => {
+      test(`dashboard and products, ${theme}, ${width} × ${height}: Bengali font, drawer, only the inner boxes scroll`, async ({ page }) => {
         await start(page, { width, height, theme });
         expect(await fontsOf(page, '#windowTitle')).toContain('Noto Sans Bengali');
         expect(await fontsOf(page, '.stat small')).toContain('Noto Sans Bengali');
-        await page.screenshot({ path: info.outputPath(`dashboard-${theme}-${width}.png`) });
+        expect(await documentSize(page)).toEqual([width, height]);
         if (width <= 1000) {
           await page.locator('#menuBtn').click();
           await expect.poll(() => rect(page, '.sidebar').then((s) => s.left)).toBe(0);
-          await page.screenshot({ path: info.outputPath(`drawer-${theme}-${width}.png`) });
         }
+        // Choosing a page closes the drawer; a wide window's sidebar stays beside the work area.
         await goTo(page, 'products');
         await expect.poll(() => rect(page, '.sidebar').then((s) => s.left)).toBe(width <= 1000 ? -252 : 1);
-        await page.screenshot({ path: info.outputPath(`products-${theme}-${width}.png`) });
+        expect(await documentSize(page)).toEqual([width, height]);
       });
     }
   }

@@ -2,7 +2,6 @@
 // a chart (and as a table for assistive technology), twelve months as a table, and the best
 // sellers. Every figure is checked against a direct reading of the rules over small shops.
 const { execFileSync } = require('child_process');
-const fs = require('fs');
 const { test, expect } = require('@playwright/test');
 const {
   openApp, fixClock, goTo, product, statCards, readDB, answerDialogs, addRecord, editProduct, standInPicker, archiveBefore,
@@ -516,7 +515,7 @@ test.describe('the closing day', () => {
 
 // ---- Look, paper and assistive technology ---------------------------------------------------
 
-// A month of trading for the pictures: every day some sales, some on credit, and one refund.
+// A month of trading for the chart: every day some sales, some on credit, and one refund.
 function monthShop() {
   const sales = [];
   for (let i = 0; i < 45; i++) {
@@ -536,7 +535,7 @@ const MONTH_DAY = '2026-07-01';
 test.describe('look and paper', () => {
   for (const theme of ['dark', 'light']) {
     for (const lang of ['bn', 'en']) {
-      test(`${theme}, ${lang}: the bars take the theme's colours, the text is readable, a screenshot is kept`, async ({ page }, testInfo) => {
+      test(`${theme}, ${lang}: paid and due bars in colours of their own, neither they nor the text in the panel's; the screen reader's table takes no room`, async ({ page }) => {
         await page.setViewportSize({ width: 1280, height: 1600 });
         await fixClock(page, `${MONTH_DAY}T10:00:00Z`);
         await openApp(page, { db: monthShop(), lang, theme });
@@ -550,7 +549,6 @@ test.describe('look and paper', () => {
         // The screen reader's table takes no room on screen.
         const box = await page.locator('#main table.onlyread').boundingBox();
         expect(box.width * box.height).toBeLessThanOrEqual(1);
-        await page.locator('#main').screenshot({ path: testInfo.outputPath(`reports-${theme}-${lang}.png`) });
       });
     }
   }
@@ -584,9 +582,6 @@ test.describe('look and paper', () => {
       expect(text, seen).toContain(seen);
     }
     expect(text).not.toContain('Day of the closing');
-    // The first sheet as a picture, to be looked at.
-    execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', file, testInfo.outputPath('reports-print')]);
-    expect(fs.readdirSync(testInfo.outputPath()).some((f) => f.startsWith('reports-print') && f.endsWith('.png'))).toBe(true);
   });
 });
 

@@ -16,6 +16,9 @@ function sales(count) {
   return Array.from({ length: count }, (_, i) => sale(i + 1));
 }
 
+/** A count as the English page writes it, with thousands separated: 3,000. */
+const figure = (n) => n.toLocaleString('en-US');
+
 /**
  * The work area and the navigation as markup. The note that a record saved here is hidden by the
  * search in force is left out: it stands beside the search until the next search, and a full draw
@@ -315,28 +318,82 @@ async function redrawKeepingSearch(page) {
   await page.evaluate(() => window.dispatchEvent(new StorageEvent('storage', { key: 'vantri_grocery_db_v1', storageArea: localStorage })));
 }
 
-// Rows per body group (groupRows in the page script): the catalogue's, whose rows are twice as high,
-// hold half as many.
-const G = 50;
-const C = 25;
+/** A body group holding `n` rows, all shown: [rows held, rows shown, its --rows]. */
+const full = (n) => [n, n, String(n)];
+
+/**
+ * The groups a full draw cuts `n` rows into, all shown, in a table whose new rows come in at the
+ * bottom: groups of `size` rows from the top, the last holding what is left.
+ */
+function cutFromTop(n, size) {
+  const count = Math.max(1, Math.ceil(n / size));
+  return Array.from({ length: count }, (_, g) => full(g < count - 1 ? size : n - g * size));
+}
+
+/**
+ * Rows per full body group, as the page cuts them: `rows` in a record page's table, `catalogue` in
+ * the product catalogue's, whose rows are twice as high. Read once per worker, in a context of its
+ * own, from a shop with rows enough for several groups of each, once every row is in: the rows of
+ * every group but the one at the end where new rows come in.
+ */
+let measured;
+async function measureGroupRows(browser) {
+  if (measured) return measured;
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    const catalogue = Array.from({ length: 1000 }, (_, i) => product({ id: `P${i}`, nameEn: `Item ${i}` }));
+    await openApp(page, { db: { sales: sales(2000), products: catalogue } });
+    const fullGroupRows = async (table, newestFirst) => {
+      const held = await table.evaluate((t) => Array.from(t.tBodies, (b) => b.rows.length));
+      expect(held.length, 'the shop measured fills several groups').toBeGreaterThan(2);
+      const fullOnes = newestFirst ? held.slice(1) : held.slice(0, -1);
+      expect(new Set(fullOnes).size, 'the full groups are of one size').toBe(1);
+      return fullOnes[0];
+    };
+    await goTo(page, 'sales');
+    const rows = await fullGroupRows(page.locator('#main table'), true);
+    await goTo(page, 'products');
+    measured = { rows, catalogue: await fullGroupRows(page.locator('#productTable table'), false) };
+  } finally {
+    await context.close();
+  }
+  return measured;
+}
+
+// Rows per body group of a record page's table (G) and of the catalogue (C), measured before the
+// tests that cut their shops to them.
+let G;
+let C;
+async function measure({ browser }) {
+  ({ rows: G, catalogue: C } = await measureGroupRows(browser));
+}
 
 test.describe('rows in groups', () => {
+  test.beforeAll(measure);
   test.beforeEach(async ({ page }) => {
     await fixClock(page, NOON);
   });
 
-  const full = (n) => [n, n, String(n)];
+  const sold = { customer: 'নতুন', product: 'চা', qty: 1, total: 5, paid: 5 };
+  const bought = { supplier: 'ডিলার', product: 'তেল', qty: 5, total: 800 };
+  const spent = { category: 'ভাড়া', note: 'দোকান', amount: 500 };
   // A table whose new rows come in at the top (the sales, newest first) is cut from the bottom,
   // the others from the top, so that a new row fills the group at its end and a full group splits
-  // off a group of one: exactly the groups of a full draw.
+  // off a group of one: exactly the groups of a full draw. Each case gives, for groups of `g`
+  // rows, the rows to start with and the groups before and after one is added.
   const cases = [
-    ['sales', 'sales', 2 * G, { customer: 'নতুন', product: 'চা', qty: 1, total: 5, paid: 5 }, [full(G), full(G)], [full(1), full(G), full(G)]],
-    ['sales', 'sales', 1.5 * G, { customer: 'নতুন', product: 'চা', qty: 1, total: 5, paid: 5 }, [full(G / 2), full(G)], [full(G / 2 + 1), full(G)]],
-    ['purchase', 'purchases', 2 * G, { supplier: 'ডিলার', product: 'তেল', qty: 5, total: 800 }, [full(G), full(G)], [full(G), full(G), full(1)]],
-    ['expenses', 'expenses', 0, { category: 'ভাড়া', note: 'দোকান', amount: 500 }, [full(0)], [full(1)]],
+    ['sales', 'sales', 'two full groups', sold, (g) => [2 * g, [full(g), full(g)], [full(1), full(g), full(g)]]],
+    ['sales', 'sales', 'a group and a half', sold, (g) => {
+      const part = Math.floor(g / 2);
+      return [g + part, [full(part), full(g)], [full(part + 1), full(g)]];
+    }],
+    ['purchase', 'purchases', 'two full groups', bought, (g) => [2 * g, [full(g), full(g)], [full(g), full(g), full(1)]]],
+    ['expenses', 'expenses', 'no rows', spent, () => [0, [full(0)], [full(1)]]],
   ];
-  for (const [key, list, count, values, before, after] of cases) {
-    test(`${list}: ${count} rows and one added, in the groups a full draw cuts`, async ({ page }) => {
+  for (const [key, list, what, values, shape] of cases) {
+    test(`${list}: ${what}, then a row added, in the groups a full draw cuts`, async ({ page }) => {
+      const [count, before, after] = shape(G);
       const records = Array.from({ length: count }, (_, i) => (list === 'sales' ? sale(i + 1)
         : { id: `R${i}`, date: DAY, supplier: `s${i}`, product: 'p', qty: 1, total: i, category: `c${i}`, note: '', amount: i }));
       await openApp(page, { db: { [list]: records } });
@@ -353,32 +410,35 @@ test.describe('rows in groups', () => {
     });
   }
 
-  const many = () => Array.from({ length: 230 }, (_, i) => product({
+  // Nine full groups and five rows over; every other product in the expiry window.
+  const catalogueSize = () => 9 * C + 5;
+  const many = () => Array.from({ length: catalogueSize() }, (_, i) => product({
     id: `P${i}`, nameBn: `পণ্য ${i}`, nameEn: `Item ${i}`, expiry: i % 2 ? '2026-07-01' : '2030-01-01',
   }));
   const catalogueChanges = [
-    ['stock', 'a delete in the first group', async (page) => page.locator('#main .delp[data-id="P3"]').click(), [...Array(9).fill(full(C)), full(4)]],
-    ['stock', 'a delete in the last group', async (page) => page.locator('#main .delp[data-id="P229"]').click(), [...Array(9).fill(full(C)), full(4)]],
+    ['stock', 'a delete in the first group', async (page) => page.locator('#main .delp[data-id="P1"]').click(), (n) => n - 1],
+    ['stock', 'a delete in the last group', async (page, n) => page.locator(`#main .delp[data-id="P${n - 1}"]`).click(), (n) => n - 1],
     ['expiry', 'an edit that takes a product out of the window', async (page) => {
       await page.locator('#main .editp[data-id="P5"]').click();
       await page.locator('#pexp').fill('2031-01-01');
       await saveButton(page).click();
-    }, [full(C), full(C), full(C), full(C), full(14)]],
+    }, (n) => Math.floor(n / 2) - 1],
     ['products', 'a new product', async (page) => {
       await page.getByRole('button', { name: 'পণ্য যোগ করুন' }).click();
       await page.locator('#pbn').fill('চিনি');
       await page.locator('#pen').fill('Sugar');
       await saveButton(page).click();
-    }, [...Array(9).fill(full(C)), full(6)]],
+    }, (n) => n + 1],
   ];
-  for (const [key, what, change, after] of catalogueChanges) {
-    test(`${key} page of 230 products: ${what} is drawn into its row, the groups cut again`, async ({ page }) => {
+  for (const [key, what, change, rowsAfter] of catalogueChanges) {
+    test(`${key} page of a catalogue in ten groups: ${what} is drawn into its row, the groups cut again`, async ({ page }) => {
+      const n = catalogueSize();
       await openApp(page, { db: { products: many() } });
       answerDialogs(page);
       await goTo(page, key);
       await markRows(page);
-      await change(page);
-      await expect.poll(() => groups(page)).toEqual([after]);
+      await change(page, n);
+      await expect.poll(() => groups(page)).toEqual([cutFromTop(rowsAfter(n), C)]);
       expect(await rowsKept(page)).toBe(true);
       const drawn = await snapshot(page);
       await drawAfresh(page);
@@ -388,21 +448,23 @@ test.describe('rows in groups', () => {
 });
 
 test.describe('a search shows the rows it keeps, exactly as a full draw with that search shows them', () => {
+  test.beforeAll(measure);
   test.beforeEach(async ({ page }) => {
     await fixClock(page, NOON);
   });
 
-  test('sales over three groups, with sales added that match and that do not', async ({ page }) => {
-    await openApp(page, { db: { sales: sales(250) }, lang: 'en' });
+  test('sales in five full groups, with sales added that match and that do not', async ({ page }) => {
+    const count = 5 * G;
+    await openApp(page, { db: { sales: sales(count) }, lang: 'en' });
     await goTo(page, 'sales');
     await markRows(page);
     const box = page.getByRole('searchbox', { name: 'Search this list' });
     const expected = (text, list) => list.filter((s) => `${s.customer}`.includes(text)).map((s) => s.id).reverse();
-    let list = sales(250);
+    let list = sales(count);
     for (const text of ['গ্রাহক 2', 'গ্রাহক 24', 'গ্রাহক 2', '']) {
       await box.fill(text);
       expect(await shownIds(page), text).toEqual(expected(text, list));
-      await expect(page.locator('#searchCount')).toHaveText(`${expected(text, list).length} of 250`);
+      await expect(page.locator('#searchCount')).toHaveText(`${expected(text, list).length} of ${figure(count)}`);
     }
     await box.fill('গ্রাহক 24');
     await addRecord(page, { customer: 'গ্রাহক 2400', product: 'চা', qty: 1, total: 5, paid: 5 });
@@ -410,12 +472,12 @@ test.describe('a search shows the rows it keeps, exactly as a full draw with tha
     await addRecord(page, { customer: 'অন্য কেউ', product: 'চা', qty: 1, total: 5, paid: 5 });
     await expect(page.locator('#modalRoot')).toBeEmpty();
     list = (await readDB(page)).sales;
-    expect(list).toHaveLength(252);
+    expect(list).toHaveLength(count + 2);
     expect(await rowsKept(page)).toBe(true);
     await expect(box).toHaveValue('গ্রাহক 24');
     expect(await shownIds(page)).toEqual(expected('গ্রাহক 24', list));
-    await expect(page.locator('#searchCount')).toHaveText(`${expected('গ্রাহক 24', list).length} of 252`);
-    expect((await groups(page))[0].map((g) => g[0])).toEqual([2, G, G, G, G, G]);
+    await expect(page.locator('#searchCount')).toHaveText(`${expected('গ্রাহক 24', list).length} of ${figure(count + 2)}`);
+    expect((await groups(page))[0].map((g) => g[0])).toEqual([2, ...Array(5).fill(G)]);
     const drawn = await snapshot(page);
     await redrawKeepingSearch(page);
     expect(await rowsKept(page)).toBe(false);
@@ -432,13 +494,13 @@ test.describe('a search shows the rows it keeps, exactly as a full draw with tha
   // writes no more than the rows near the view, and every group written later comes with the
   // search's states, ending as a full draw under that search.
   test('typed before the rows are all written, it waits for none of them', async ({ page }) => {
-    const count = 3000;
+    const count = 60 * G;
     await openApp(page, { db: { sales: sales(count) }, lang: 'en' });
     await page.locator('#nav .navbtn[data-page="sales"]').click();
     const box = page.getByRole('searchbox', { name: 'Search this list' });
     await box.fill('গ্রাহক 29');
     const expected = sales(count).filter((s) => s.customer.includes('গ্রাহক 29')).map((s) => s.id).reverse();
-    await expect(page.locator('#searchCount')).toHaveText(`${expected.length} of 3,000`);
+    await expect(page.locator('#searchCount')).toHaveText(`${expected.length} of ${figure(count)}`);
     const now = await page.locator('#main table').evaluate((t) => ({
       busy: t.getAttribute('aria-busy'),
       written: t.querySelectorAll('tbody tr').length,
@@ -478,11 +540,12 @@ test.describe('a search shows the rows it keeps, exactly as a full draw with tha
 });
 
 test.describe('a record page left and chosen again gets its drawn table back', () => {
+  test.beforeAll(measure);
   test.beforeEach(async ({ page }) => {
     await fixClock(page, NOON);
   });
 
-  const shop = () => ({ sales: sales(150), customers: [], suppliers: [], purchases: [], expenses: [] });
+  const shop = () => ({ sales: sales(3 * G), customers: [], suppliers: [], purchases: [], expenses: [] });
 
   test('the sales table, patched with what changed meanwhile, shows what a full draw shows', async ({ page }) => {
     await openApp(page, { db: shop(), lang: 'en' });
@@ -504,7 +567,7 @@ test.describe('a record page left and chosen again gets its drawn table back', (
     await expect(page.locator('#main .printline b')).toHaveText('নতুন দোকান');
     await addRecord(page, { customer: 'দ্বিতীয়', product: 'চা', qty: 1, total: 5, paid: 5 });
     await expect(page.locator('#modalRoot')).toBeEmpty();
-    expect(await groups(page)).toEqual([[[2, 2, '2'], [G, G, `${G}`], [G, G, `${G}`], [G, G, `${G}`]]]);
+    expect(await groups(page)).toEqual([[full(2), full(G), full(G), full(G)]]);
     const drawn = await snapshot(page);
     await drawAfresh(page);
     expect(await rowsKept(page)).toBe(false);
@@ -560,7 +623,7 @@ test.describe('a record page left and chosen again gets its drawn table back', (
       await goTo(page, 'dashboard');
       await drop(page, context);
       await goTo(page, 'sales');
-      await expect(page.locator('#main tbody tr')).toHaveCount(150);
+      await expect(page.locator('#main tbody tr')).toHaveCount(3 * G);
       expect(await rowsKept(page)).toBe(false);
     });
   }
