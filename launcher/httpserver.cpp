@@ -29,6 +29,11 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 using Clock = std::chrono::steady_clock;
 
+// How long a failed accept waits before the next, so that a listener out of descriptors idles.
+constexpr std::chrono::milliseconds kAcceptRetryDelay{20};
+// How often the sweeper looks at the header deadlines while any is set: how late a cut-off may be.
+constexpr std::chrono::milliseconds kSweepPeriod{500};
+
 // A request body is read and dropped: the file server never looks at one, and reading it keeps a
 // kept-alive connection in step. No size limit, as nothing is stored.
 struct DiscardBody {
@@ -153,20 +158,14 @@ private:
 }  // namespace
 
 struct HttpServer::Impl {
-    asio::io_context io{1};
-    tcp::acceptor acceptor{io};
-    asio::steady_timer accept_retry{io};
-    const FileServer* files = nullptr;
-    std::uint16_t port = 0;
-    std::thread serving;
-    std::atomic<bool> closed{false};
-    DateText date;
+    // Everything a session touches is declared before `io`, so that it outlives `io`: sessions
+    // still held by completions queued in `io` are let go when `io` is destroyed, and take
+    // themselves out of `sessions` and the count then.
+    HttpServer::Handler answer;
     std::optional<SocketWriter> writer;  // made by start(), for the tree it serves
-    std::unordered_set<Connection*> sessions;  // serving task only
-    // One timer looks at every connection's header deadline twice a second, while any is set: no
-    // timer work per request or per connection.
-    asio::steady_timer sweeper{io};
-    bool sweeping = false;
+    DateText date;
+    std::unordered_set<Connection*> sessions;  // serving task only, while it runs
+    std::atomic<bool> closed{false};
 
     // Open connections, for waitUntilQuiet; shared with the main task.
     mutable std::mutex mutex;
@@ -174,6 +173,16 @@ struct HttpServer::Impl {
     std::size_t open = 0;
     Clock::time_point idle_since = Clock::now();
     bool shut = false;
+
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+    asio::steady_timer accept_retry{io};
+    // One timer looks at every connection's header deadline once a kSweepPeriod, while any is
+    // set: no timer work per request or per connection.
+    asio::steady_timer sweeper{io};
+    bool sweeping = false;
+    std::uint16_t port = 0;
+    std::thread serving;
 
     void accept();
     void sweepSoon();
@@ -185,22 +194,48 @@ struct HttpServer::Impl {
 
 namespace {
 
+// A connection's place in the server's `sessions` and open count, held for exactly the life of
+// the session that owns it. So a session is let go the same way however it ends: its last
+// completion returns, an exception leaves one of its handlers, or `io` is destroyed with its
+// completions still queued. Nothing else takes a session out.
+class OpenConnection {
+public:
+    OpenConnection(HttpServer::Impl& server, Connection& connection) : server_(server), connection_(connection) {
+        server_.sessions.insert(&connection_);
+        try {
+            server_.connectionOpened();
+        } catch (...) {
+            server_.sessions.erase(&connection_);
+            throw;
+        }
+    }
+    ~OpenConnection() {
+        server_.sessions.erase(&connection_);
+        server_.connectionClosed();
+    }
+    OpenConnection(const OpenConnection&) = delete;
+    OpenConnection& operator=(const OpenConnection&) = delete;
+
+private:
+    HttpServer::Impl& server_;
+    Connection& connection_;
+};
+
 // One connection, as one loop of completions:
 //
 //     read → onRead → read … (until a request is whole, or cannot be read)
 //          → write → onWrite → read … (while the connection is kept alive), or close.
 //
 // `Stream` is a TCP socket, or a MemoryStream for tests; `Writer` puts an answer on it (see
-// bodywriter.h).
+// bodywriter.h). The pending operation's completion owns the session, which ends when that
+// completion lets go of it without starting another.
 template <class Stream, class Writer>
 class Session final : public Connection, public std::enable_shared_from_this<Session<Stream, Writer>> {
 public:
     Session(HttpServer::Impl& server, Stream socket, Writer& writer)
-        : server_(server), socket_(std::move(socket)), writer_(writer) {}
+        : server_(server), socket_(std::move(socket)), writer_(writer), open_(server, *this) {}
 
     void start() {
-        server_.sessions.insert(this);
-        server_.connectionOpened();
         // The first request's time counts from the acceptance.
         armDeadline();
         newRequest();
@@ -312,7 +347,7 @@ private:
         request.has_if_range = message.find(http::field::if_range) != message.end();
         const bool keep_alive = message.keep_alive();
         const bool http10 = message.version() < 11;
-        write(server_.files->answer(request), keep_alive, keep_alive ? (http10 ? "keep-alive" : "") : "close");
+        write(server_.answer(request), keep_alive, keep_alive ? (http10 ? "keep-alive" : "") : "close");
     }
 
     void armDeadline() {
@@ -323,14 +358,11 @@ private:
 
     void disarmDeadline() { deadline_armed_ = false; }
 
+    // Nothing is left pending, so the completion that calls this is the session's last owner.
     void close() {
-        if (closed_) return;
-        closed_ = true;
         disarmDeadline();
         error_code ignored;
         socket_.close(ignored);
-        server_.sessions.erase(this);
-        server_.connectionClosed();
     }
 
     HttpServer::Impl& server_;
@@ -343,7 +375,8 @@ private:
     Answer answer_;
     bool keep_alive_ = false;
     bool deadline_armed_ = false;
-    bool closed_ = false;
+    // Last, so that the session is whole for as long as the server can reach it.
+    OpenConnection open_;
 };
 
 }  // namespace
@@ -354,7 +387,7 @@ void HttpServer::Impl::accept() {
         if (ec) {
             // Out of descriptors or a connection reset before acceptance: try again shortly
             // rather than spinning.
-            accept_retry.expires_after(std::chrono::milliseconds(20));
+            accept_retry.expires_after(kAcceptRetryDelay);
             accept_retry.async_wait([this](error_code wait_ec) {
                 if (!wait_ec) accept();
             });
@@ -370,7 +403,7 @@ void HttpServer::Impl::accept() {
 void HttpServer::Impl::sweepSoon() {
     if (sweeping) return;
     sweeping = true;
-    sweeper.expires_after(std::chrono::milliseconds(500));
+    sweeper.expires_after(kSweepPeriod);
     sweeper.async_wait([this](error_code ec) {
         sweeping = false;
         if (!ec && !closed) sweep();
@@ -442,14 +475,18 @@ std::unique_ptr<HttpServer> HttpServer::listen(std::string_view address, std::ui
 }
 
 void HttpServer::start(const FileServer& files) {
+    start(files, [&files](const Request& request) { return files.answer(request); });
+}
+
+void HttpServer::start(const FileServer& files, Handler answer) {
     if (impl_->serving.joinable() || impl_->closed) return;
-    impl_->files = &files;
+    impl_->answer = std::move(answer);
     impl_->writer.emplace(files.root());
     impl_->accept();
     impl_->serving = std::thread([impl = impl_.get()] {
         SocketWriter::prepareServingThread();
-        // A handler that throws (only an allocation failure can) costs its connection, not the
-        // server.
+        // A handler that throws (with the file server only an allocation failure can) costs its
+        // connection, not the server: the session is let go as the exception leaves it.
         while (true) {
             try {
                 impl->io.run();
@@ -496,7 +533,7 @@ std::uint16_t HttpServer::port() const { return impl_->port; }
 std::string serveInMemory(const FileServer& files, const std::vector<std::string_view>& chunks) {
     std::string written;
     HttpServer::Impl server;
-    server.files = &files;
+    server.answer = [&files](const Request& request) { return files.answer(request); };
     GatherWriter writer;
     std::make_shared<Session<MemoryStream, GatherWriter>>(server, MemoryStream(server.io, chunks, written), writer)
         ->start();

@@ -1,10 +1,11 @@
 // The launcher's HTTP/1.1 server: one listener, one serving task, every connection served
-// concurrently on it, and the file server as the only handler. The socket code lives in
+// concurrently on it, and the file server as the handler. The socket code lives in
 // httpserver.cpp alone.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,14 @@ public:
     // which must outlive the server. Connections that arrive before it accept wait in the
     // system's queue. Call once.
     void start(const FileServer& files);
+
+    // What answers a request's line and headers.
+    using Handler = std::function<Answer(const Request&)>;
+    // The same, with `answer` in place of the file server's answers: `files` still backs the
+    // body writer, and an answer's body may be any bytes that stay put until it is written. For
+    // tests of what a connection does when answering fails: a handler that throws costs its
+    // connection (closed without an answer), never the server.
+    void start(const FileServer& files, Handler answer);
 
     // Closes the listener and every open connection at once, without waiting for requests in
     // progress, and ends the serving task; returns once that is done. Safe from any thread other

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <new>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/http_client.h"
 
@@ -169,17 +172,32 @@ TEST_F(HttpServerTest, SurvivesClientsThatVanishMidAnswer) {
 }
 
 TEST_F(HttpServerTest, LimitsTheHeaderReadTimeOnly) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kLimit = launcher::kHeaderReadLimit;
+    auto leftUntil = [](Clock::time_point when) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
+    };
+    EXPECT_EQ(kLimit, 5s);  // the described limit
+
     // A completed request, then silence: no idle limit between requests.
     HttpClient idle(port_);
     ASSERT_EQ(idle.get("/")->status, 200);
-    // Silence from the start, and half a request line: both cut off after the header read limit.
+
+    // Three deadlines that start after `arming_began`, and by `arming_ended` or a moment later
+    // (when the server reads the last bytes): silence from the acceptance, half a request line,
+    // and a later request that stalls after its first bytes.
+    const Clock::time_point arming_began = Clock::now();
     HttpClient silent(port_);
     HttpClient half(port_);
     ASSERT_TRUE(half.send("GET /app.js HT"));
-    // A later request that stalls after its first bytes.
     HttpClient stalled(port_);
     ASSERT_EQ(stalled.get("/")->status, 200);
     ASSERT_TRUE(stalled.send("GET /"));
+    const Clock::time_point arming_ended = Clock::now();
+    const struct {
+        const char* name;
+        HttpClient& client;
+    } cut_off[] = {{"silent", silent}, {"half", half}, {"stalled", stalled}};
 
     // Meanwhile everyone else is served at once.
     for (int i = 0; i < 20; ++i) {
@@ -188,11 +206,23 @@ TEST_F(HttpServerTest, LimitsTheHeaderReadTimeOnly) {
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, 200);
     }
-    EXPECT_FALSE(half.closedWithin(1s));
 
-    EXPECT_TRUE(half.closedWithin(10s));
-    EXPECT_TRUE(silent.closedWithin(10s));
-    EXPECT_TRUE(stalled.closedWithin(10s));
+    // Still open a second before the limit: half is watched until then, the others looked at
+    // then. That needs time left; a machine too slow for it fails here, not with an empty check.
+    const Clock::time_point still_open_until = arming_began + kLimit - 1s;
+    ASSERT_LT(Clock::now() + 100ms, still_open_until) << "too slow to see the connections before the limit";
+    EXPECT_FALSE(half.closedWithin(leftUntil(still_open_until)));
+    for (const auto& c : cut_off) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.client.closedWithin(20ms));
+    }
+    // Closed within a second after the limit.
+    const Clock::time_point closed_by = arming_ended + kLimit + 1s;
+    for (const auto& c : cut_off) {
+        SCOPED_TRACE(c.name);
+        // At least a short look, even when the time is up: a close by then is already waiting.
+        EXPECT_TRUE(c.client.closedWithin(std::max<std::chrono::milliseconds>(leftUntil(closed_by), 20ms)));
+    }
     // The idle connection outlived them all and still answers.
     auto reply = idle.get("/app.js");
     ASSERT_TRUE(reply);
@@ -252,6 +282,73 @@ TEST_F(HttpServerTest, ClosesWhileManyClientsAreBeingServed) {
     for (std::thread& t : clients) t.join();
     EXPECT_EQ(std::count(ended.begin(), ended.end(), 1), kClients);
     EXPECT_FALSE(testing_support::accepting(port_));
+}
+
+// True once the server has had no open connection for a moment, within a generous bound. When
+// it does not get there, the server is closed so that the wait ends.
+bool becomesQuiet(HttpServer& server) {
+    auto quiet = std::async(std::launch::async, [&] { server.waitUntilQuiet(50ms); });
+    if (quiet.wait_for(10s) == std::future_status::ready) return true;
+    server.close();
+    return false;
+}
+
+TEST(FailingHandler, CostsOnlyItsConnectionAndLeavesTheServerQuiet) {
+    const Tree tree{kEntries};
+    const FileServer files(tree);
+    std::error_code error;
+    auto server = HttpServer::listen("127.0.0.1", 0, error);
+    ASSERT_TRUE(server) << error.message();
+    std::atomic<int> failed{0};
+    server->start(files, [&](const launcher::Request& request) {
+        if (request.target == "/fail") {
+            ++failed;
+            throw std::bad_alloc();
+        }
+        return files.answer(request);
+    });
+
+    const struct {
+        const char* what;
+        std::string requests;
+        std::vector<std::string> bodies_before;  // answers that go out before the failure
+    } cases[] = {
+        {"a connection's first request", "GET /fail HTTP/1.1\r\nHost: x\r\n\r\n", {}},
+        {"a kept-alive connection's later request",
+         "GET /app.js HTTP/1.1\r\nHost: x\r\n\r\nGET /fail HTTP/1.1\r\nHost: x\r\n\r\n", {"let a = 1;\n"}},
+        {"a request with another pipelined behind it",
+         "GET /fail HTTP/1.1\r\nHost: x\r\n\r\nGET / HTTP/1.1\r\nHost: x\r\n\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int failed_before = failed;
+        {
+            HttpClient client(server->port());
+            ASSERT_TRUE(client.send(c.requests));
+            for (const std::string& body : c.bodies_before) {
+                auto reply = client.read();
+                ASSERT_TRUE(reply);
+                EXPECT_EQ(reply->body, body);
+            }
+            // Closed without an answer: nothing more arrives before the end of the stream.
+            EXPECT_FALSE(client.read(5s));
+            EXPECT_TRUE(client.closedWithin(5s));
+        }
+        EXPECT_EQ(failed, failed_before + 1);
+        // The failed connection no longer counts as open, so a wait for quiet ends.
+        ASSERT_TRUE(becomesQuiet(*server));
+        EXPECT_EQ(server->openConnections(), 0u);
+        // The server serves on: a request whose headers come in two parts, with sweeps of the
+        // header deadlines between them, which must meet live sessions only.
+        HttpClient other(server->port());
+        ASSERT_TRUE(other.send("GET /app"));
+        EXPECT_FALSE(other.closedWithin(1s));
+        ASSERT_TRUE(other.send(".js HTTP/1.1\r\nHost: x\r\n\r\n"));
+        auto reply = other.read();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(server->openConnections(), 1u);
+    }
 }
 
 // The session over an in-memory connection: the same answers however the client's bytes are cut.
