@@ -30,7 +30,8 @@
 //   - the English heading of the customers' and suppliers' name column reads "Product Name": the
 //     column takes the label `name`, shared with the catalogue, as the add form's field does;
 //   - the expenses table's amount column and the add form's amount field read the bare key
-//     `amount`, which the label table does not hold (the label test allows exactly this key);
+//     `amount`, and the purchases table's id column the bare key `id`, which the label table does
+//     not hold (the label test allows exactly these keys);
 //   - the dashboard's card captions are fixed Bengali texts in both languages, and the first two
 //     carry fixed counts ("৩টি চালান", "৩টি ক্রয়") whatever the records hold: they are captions
 //     of the card, not figures;
@@ -492,21 +493,94 @@
   };
 
   // The fields of the add form, per list: key and input type, in form order.
-  const FORMS = {
-    sales: [['customer', 'text'], ['product', 'text'], ['qty', 'number'], ['total', 'number'], ['paid', 'number']],
-    purchases: [['supplier', 'text'], ['product', 'text'], ['qty', 'number'], ['total', 'number']],
-    customers: [['name', 'text'], ['phone', 'text'], ['area', 'text'], ['due', 'number']],
-    suppliers: [['name', 'text'], ['phone', 'text'], ['due', 'number']],
-    expenses: [['category', 'text'], ['note', 'text'], ['amount', 'number']] // `amount` shows as the key: see KEPT ON PURPOSE
+  // Each list of the record in one entry. The pages, the add form and its suggestions, the
+  // messages, the restore's question and the exports read it:
+  //   fields   the add form's fields, in order: [key, input type] and, for a field that suggests
+  //            records of a list as it is typed in, that list (null: the catalogue, which has the
+  //            product editor instead)
+  //   found    the texts of a record that a suggestion finds it by (the lists suggested from)
+  //   cols     the keys of its record page's columns, in order (null: the catalogue's own)
+  //   tracks   the widths of those columns, the table's grid tracks (set on the table as
+  //            --columns); null for columns of one width
+  //   order    'newest' for a table that lists the newest first, 'stored' for stored order
+  //   added    the label key of the message that names a record added to it
+  //   counted  the label keys of a count of its records: one, any other number
+  //   name     the text that names one of its records in a message
+  //   csv      its spreadsheet file and workbook sheet: the file name part, the label key of its
+  //            button and sheet, and its columns in file order (heading label key, value)
+  const RECORD_LISTS = {
+    products: {
+      fields: null, found: function (p) { return [p.nameBn, p.nameEn, p.code]; }, cols: null, tracks: null, order: 'stored',
+      added: 'addedProduct', counted: ['nProduct', 'nProducts'], name: function (r) { return productName(r); },
+      csv: { file: 'Products', label: 'products', cols: [
+        ['recordId', member('id')], ['nameBn', member('nameBn')], ['nameEn', member('nameEn')],
+        ['category', function (p) { return catName(p.category); }], ['company', member('company')],
+        ['code', member('code')], ['unit', member('unit')], ['qty', member('qty')], ['minStock', member('min')],
+        ['buy', member('buy')], ['price', member('sell')], ['expiryDate', member('expiry')],
+        ['image', picturePath], ['note', member('note')]
+      ] }
+    },
+    sales: {
+      fields: [['customer', 'text', 'customers'], ['product', 'text', 'products'], ['qty', 'number'], ['total', 'number'], ['paid', 'number']],
+      found: null, cols: ['id', 'date', 'customer', 'product', 'qty', 'total', 'due'],
+      tracks: 'minmax(0, 1.2fr) minmax(0, 1fr) minmax(0, 1.3fr) minmax(0, 1.3fr) minmax(0, .8fr) minmax(0, 1fr) minmax(0, 1fr)',
+      order: 'newest', added: 'addedSale', counted: ['nSale', 'nSales'], name: function (r) { return plain(r.product); },
+      csv: { file: 'Sales', label: 'sales', cols: [
+        ['recordId', member('id')], ['date', member('date')], ['customer', member('customer')],
+        ['product', member('product')], ['qty', member('qty')], ['total', member('total')], ['paid', member('paid')],
+        ['due', function (s) { const d = saleDue(s); return isNaN(d) ? 0 : d; }] // the money format shows NaN as 0
+      ] }
+    },
+    purchases: {
+      fields: [['supplier', 'text', 'suppliers'], ['product', 'text', 'products'], ['qty', 'number'], ['total', 'number']],
+      // The id column's heading is the bare key `id`: see KEPT ON PURPOSE.
+      found: null, cols: ['id', 'date', 'supplier', 'product', 'qty', 'total'], tracks: null, order: 'stored',
+      added: 'addedPurchase', counted: ['nPurchase', 'nPurchases'], name: function (r) { return plain(r.product); },
+      csv: { file: 'Purchases', label: 'purchase', cols: [
+        ['recordId', member('id')], ['date', member('date')], ['supplier', member('supplier')],
+        ['product', member('product')], ['qty', member('qty')], ['total', member('total')]
+      ] }
+    },
+    customers: {
+      fields: [['name', 'text'], ['phone', 'text'], ['area', 'text'], ['due', 'number']],
+      found: function (c) { return [c.name, c.phone]; }, cols: ['name', 'phone', 'area', 'due'], tracks: null, order: 'stored',
+      added: 'addedCustomer', counted: ['nCustomer', 'nCustomers'], name: function (r) { return plain(r.name); },
+      csv: { file: 'Customers', label: 'customers', cols: [
+        ['recordId', member('id')], ['date', member('date')], ['personName', member('name')],
+        ['phone', member('phone')], ['area', member('area')], ['due', member('due')]
+      ] }
+    },
+    suppliers: {
+      fields: [['name', 'text'], ['phone', 'text'], ['due', 'number']],
+      found: function (c) { return [c.name, c.phone]; }, cols: ['name', 'phone', 'due'], tracks: null, order: 'stored',
+      added: 'addedSupplier', counted: ['nSupplier', 'nSuppliers'], name: function (r) { return plain(r.name); },
+      csv: { file: 'Suppliers', label: 'suppliers', cols: [
+        ['recordId', member('id')], ['date', member('date')], ['personName', member('name')],
+        ['phone', member('phone')], ['due', member('due')]
+      ] }
+    },
+    expenses: {
+      // `amount` shows as the key in the form and the column heading: see KEPT ON PURPOSE.
+      fields: [['category', 'text'], ['note', 'text'], ['amount', 'number']],
+      found: null, cols: ['date', 'category', 'note', 'amount'], tracks: null, order: 'stored',
+      added: 'addedExpense', counted: ['nExpense', 'nExpenses'], name: function (r) { return plain(r.category); },
+      csv: { file: 'Expenses', label: 'expenses', cols: [
+        ['recordId', member('id')], ['date', member('date')], ['category', member('category')],
+        ['note', member('note')], ['sum', member('amount')]
+      ] }
+    }
   };
 
-  // The add form's fields that suggest from a list of the record as they are typed in, by field
-  // key: the list, and the texts of its records that a suggestion is found by.
-  const SUGGESTS = {
-    product: { list: 'products', texts: function (p) { return [p.nameBn, p.nameEn, p.code]; } },
-    customer: { list: 'customers', texts: function (c) { return [c.name, c.phone]; } },
-    supplier: { list: 'suppliers', texts: function (c) { return [c.name, c.phone]; } }
-  };
+  // The records of `records`, list `list` of a record, in the order its table lists them.
+  function listRows(records, list) {
+    return RECORD_LISTS[list].order === 'newest' ? records.slice().reverse() : records;
+  }
+
+  // The list that a field of the add form for `list` suggests from, or null.
+  function suggestsFrom(list, key) {
+    const field = RECORD_LISTS[list].fields.find(function (f) { return f[0] === key; });
+    return field && field[2] ? field[2] : null;
+  }
   // The customer a sale's form starts with, written the same way in both languages (the label's
   // Bengali text) so that the walk-in sales are one customer's.
   const WALK_IN = T.walkIn[0];
@@ -2320,377 +2394,6 @@
     return s + '</tr>';
   }
 
-  // The one table builder. `kind` is the table's class, which sets its columns' widths. The frame
-  // scrolls when the table outgrows it, so it takes keyboard focus, to be scrolled with the keys.
-  // The rows go into body groups (tbody) of groupRows(kind), which the browser lays out only near the
-  // view, each as high as its --rows rows until then (styles.css): it tracks a few hundred groups
-  // instead of every row.
-  //
-  // Only the first TUNING.firstGroups groups, which a page opened at its top shows, get their rows here;
-  // the others are written empty, marked `data-later`, and filled once the page has them (see
-  // "Rows drawn near the view").
-  function tableMarkup(kind, cols, rows) {
-    let head = '';
-    for (let i = 0; i < cols.length; i++) head += '<th>' + esc(cols[i].head) + '</th>';
-    const sizes = groupSizes(rows.length, kind === 'sales-table', groupRows(kind));
-    const body = [];
-    let at = 0;
-    const busy = sizes.length > TUNING.firstGroups ? ' aria-busy="true"' : '';
-    for (let g = 0; g < sizes.length; g++) {
-      if (g >= TUNING.firstGroups) {
-        body.push('<tbody style="' + groupStyle(sizes[g]) + '" data-later="' + drawLater(cols, rows, at, sizes[g]) + '"></tbody>');
-        at += sizes[g];
-        continue;
-      }
-      body.push('<tbody style="' + groupStyle(sizes[g]) + '">');
-      for (let end = at + sizes[g]; at < end; at++) body.push(rowMarkup(cols, rows[at]));
-      body.push('</tbody>');
-    }
-    return '<div class="tablewrap" tabindex="0"><table class="' + kind + '"' + busy + '><thead><tr>' + head + '</tr></thead>' +
-      body.join('') + '</table></div>';
-  }
-
-  // A record page's table, or where its page gets its kept tables back (`tablesKept`, see render),
-  // an empty frame that one of them takes the place of.
-  function listTable(tablesKept, kind, cols, rows) {
-    return tablesKept ? '<div class="tablewrap" data-kept=""></div>' : tableMarkup(kind, cols, rows);
-  }
-
-  // How many rows each body group of a table of `n` rows holds, in order. Full groups are cut from
-  // the end where new rows come in: from the top, or from the bottom for a table that lists the
-  // newest first (the sales), so that the group at that end holds what is left over. A row added
-  // there then fills that group, and a full group splits off a group of one (settleGroup): the
-  // partial redraws keep the groups a full draw cuts. An empty table has one empty group.
-  function groupSizes(n, newestFirst, size) {
-    const count = Math.max(1, Math.ceil(n / size));
-    const sizes = new Array(count).fill(size);
-    sizes[newestFirst ? 0 : count - 1] = n - (count - 1) * size;
-    return sizes;
-  }
-
-  // Rows per group of a table of class `kind`: the catalogue's rows (a picture, two lines) are about
-  // twice as high as the others, so its groups hold half as many and every group stands about as
-  // high, which is what a page shows at once and what its first group writes.
-  function groupRows(kind) {
-    return /(^| )product-table( |$)/.test(kind) ? TUNING.groupRows / 2 : TUNING.groupRows;
-  }
-
-  function groupStyle(n) {
-    return '--rows:' + n;
-  }
-
-  function newestFirst(table) {
-    return table.classList.contains('sales-table');
-  }
-
-  // Gives a group the count of the rows it shows, written as a full draw writes it.
-  function markGroup(body) {
-    const rows = body.rows;
-    let n = 0;
-    for (let i = 0; i < rows.length; i++) if (!rows[i].hidden) n++;
-    countGroup(body, n);
-  }
-
-  function countGroup(body, n) {
-    const style = groupStyle(n);
-    if (body.getAttribute('style') !== style) body.setAttribute('style', style);
-  }
-
-  // After a row went into the group at the end where new rows come in: a group grown past its
-  // size splits off its extra row as a group of its own.
-  function settleGroup(table, body) {
-    const extra = body.rows.length - groupRows(table.className);
-    if (extra > 0) {
-      const part = document.createElement('tbody');
-      const rows = Array.prototype.slice.call(body.rows);
-      if (newestFirst(table)) {
-        part.append.apply(part, rows.slice(0, extra));
-        table.insertBefore(part, body);
-      } else {
-        part.append.apply(part, rows.slice(rows.length - extra));
-        body.after(part);
-      }
-      markGroup(part);
-    }
-    markGroup(body);
-  }
-
-  // Puts exactly `rows` (row elements of the table, in order) into the table's groups, cut as a
-  // full draw of those rows cuts them (after rows were put in or taken out in the middle). Rows
-  // are moved, never built again; a group that already holds its rows is left alone, and rows not
-  // listed leave the document.
-  function regroup(table, rows) {
-    const sizes = groupSizes(rows.length, newestFirst(table), groupRows(table.className));
-    const bodies = table.tBodies;
-    let start = 0;
-    for (let g = 0; g < sizes.length; g++) {
-      const n = sizes[g];
-      let body = bodies[g];
-      if (!body) body = table.appendChild(document.createElement('tbody'));
-      if (!holds(body, rows, start, n)) body.replaceChildren.apply(body, rows.slice(start, start + n));
-      markGroup(body);
-      start += n;
-    }
-    while (bodies.length > sizes.length) bodies[bodies.length - 1].remove();
-  }
-
-  function holds(body, rows, start, n) {
-    const have = body.rows;
-    if (have.length !== n) return false;
-    for (let i = 0; i < n; i++) if (have[i] !== rows[start + i]) return false;
-    return true;
-  }
-
-  // The tables in `root`, in document order. Found without looking inside them: a table of twenty
-  // thousand rows is a hundred and eighty thousand elements, which a selector query walks through
-  // on every keystroke of a search.
-  function tablesIn(root) {
-    const found = [];
-    const look = function (el) {
-      for (let child = el.firstElementChild; child; child = child.nextElementSibling) {
-        if (child.tagName === 'TABLE') found.push(child);
-        else look(child);
-      }
-    };
-    look(root);
-    return found;
-  }
-
-  // The place of body row `row` among its table's rows, counting those still to be written.
-  function rowPosition(row) {
-    const body = row.parentNode;
-    const bodies = body.parentNode.tBodies;
-    let at = 0;
-    for (let g = 0; g < bodies.length; g++) {
-      if (bodies[g] === body) return at + Array.prototype.indexOf.call(body.rows, row);
-      const later = groupsLater.get(bodies[g]);
-      at += later ? later.n : bodies[g].rows.length;
-    }
-    return -1;
-  }
-
-  // Every body row of a table, in order, across its groups (all filled first).
-  function bodyRows(table) {
-    fillTable(table);
-    return Array.prototype.slice.call(table.querySelectorAll('tbody tr'));
-  }
-
-  // ---- Rows drawn near the view ------------------------------------------------------------
-
-  // A long table is written with the rows of its first group only: those are what a page opened
-  // at its top shows, and parsing and laying out twenty thousand rows that nobody sees yet would
-  // keep the shopkeeper waiting. Each other group is written empty, as high as its rows will be
-  // (--rows), and filled with exactly the rows a full draw writes into it. In the same way, a
-  // search decides at once which rows show, and so how high each group is, but hides and shows
-  // the rows themselves only in the groups near the view; the other groups get theirs later.
-  //
-  // That work left for later is done:
-  // - for a group that comes near the view: when the browser starts laying it out (content-
-  //   visibility's state change event);
-  // - else in idle slices of a few milliseconds, from the top, so that every row is in the
-  //   document, as the search left it, soon after the page falls quiet;
-  // - at once when anything needs the whole table: a patch of the catalogue (bodyRows) and
-  //   printing (beforeprint, and the print media query for a print preview); a row added to a
-  //   record page fills only the group it goes into.
-  // A search does not need the rows: it reads the records (see Searches), and a group that gets
-  // its rows later gets the search's states with them.
-  //
-  // Until its last group is done, the table is marked busy (aria-busy), which tells assistive
-  // technology that its rows are still coming. A table taken out of the document (kept for a record
-  // page, see keepTables) keeps its work; it goes on when the table is shown again, or when a
-  // patch needs it.
-
-  // What tableMarkup left for later: in the plan of the markup being built (draft.plan, by the
-  // number it wrote in `data-later`, see build) until mount puts the markup in the document
-  // (takeLater), then by group element (groupsLater); the tables on show with work left
-  // (filling.tables). Only this section changes them.
-  const draft = { plan: null };
-  const filling = { tables: new Set() };
-  const groupsLater = new WeakMap(); // group -> its rows to write
-  const statesLater = new WeakMap(); // group -> which of its rows the search hides (true) or shows
-  const groupsLeft = new WeakMap(); // table -> how many of its groups have work left
-  const drawnGroups = new WeakSet(); // groups that the browser lays out now: in or near the view
-  // Without the browser's event (browsers older than the ones the application opens in), groups
-  // are filled in idle time only, and a search puts every state at once.
-  const STATE_EVENT = typeof window.ContentVisibilityAutoStateChangeEvent === 'function';
-
-  function drawLater(cols, rows, from, n) {
-    if (!draft.plan) throw new Error('a table was built outside build()');
-    draft.plan.push({ cols: cols, rows: rows, from: from, n: n });
-    return draft.plan.length - 1;
-  }
-
-  // The markup that `make()` returns, with the plan of the rows its tables left for later: what
-  // mount takes. Every markup that may hold a table is built through here, so that no table's
-  // rows can be left without the work that writes them.
-  function build(make) {
-    const outer = draft.plan;
-    draft.plan = [];
-    try {
-      return { markup: make(), plan: draft.plan };
-    } finally {
-      draft.plan = outer;
-    }
-  }
-
-  // The browser starts or stops laying out a group (bound in bindEvents, at the document).
-  function groupDrawn(e) {
-    const body = e.target;
-    if (body.tagName !== 'TBODY') return;
-    if (e.skipped) {
-      drawnGroups.delete(body);
-      return;
-    }
-    drawnGroups.add(body);
-    groupWork(body);
-  }
-
-  function workLeft(body, more) {
-    const table = body.parentNode;
-    if (more) {
-      groupsLeft.set(table, (groupsLeft.get(table) || 0) + 1);
-      table.setAttribute('aria-busy', 'true');
-      filling.tables.add(table);
-      return;
-    }
-    const left = groupsLeft.get(table) - 1;
-    groupsLeft.set(table, left);
-    if (!left) table.removeAttribute('aria-busy');
-  }
-
-  // After markup built with `plan` (see build) went into `root`: its groups left empty are filled
-  // as above.
-  function takeLater(root, plan) {
-    const groups = root.querySelectorAll('tbody[data-later]');
-    for (let i = 0; i < groups.length; i++) {
-      const body = groups[i];
-      const later = plan[Number(body.getAttribute('data-later'))];
-      body.removeAttribute('data-later');
-      if (!later) continue;
-      groupsLater.set(body, later);
-      workLeft(body, true);
-    }
-    fillSoon();
-  }
-
-  // Tables shown again (kept ones) go on with their work.
-  function resumeFilling(root) {
-    tablesIn(root).forEach(function (table) {
-      if (groupsLeft.get(table)) filling.tables.add(table);
-    });
-    fillSoon();
-  }
-
-  // Does what is left to do in one group: its rows written, then the search's states put on them
-  // (a search that came before the rows leaves both). Returns whether there was anything.
-  function groupWork(body) {
-    const later = groupsLater.get(body);
-    if (later) {
-      groupsLater.delete(body);
-      let s = '';
-      for (let at = later.from, end = later.from + later.n; at < end; at++) s += rowMarkup(later.cols, later.rows[at]);
-      mount(body, 'inner', s);
-      workLeft(body, false);
-    }
-    const states = statesLater.get(body);
-    if (states) {
-      statesLater.delete(body);
-      putStates(body, states);
-      workLeft(body, false);
-    }
-    return Boolean(later || states);
-  }
-
-  function putStates(body, hide) {
-    const rows = body.rows;
-    for (let i = 0; i < rows.length; i++) if (rows[i].hidden !== hide[i]) rows[i].hidden = hide[i];
-  }
-
-  function fillTable(table) {
-    if (!groupsLeft.get(table)) return;
-    const bodies = table.tBodies;
-    for (let g = 0; g < bodies.length; g++) groupWork(bodies[g]);
-    filling.tables.delete(table);
-  }
-
-  // Every table on show, whole (but for a cash memo, which goes to paper on its own).
-  function fillAll() {
-    if (document.body.classList.contains('memoprint')) return;
-    tablesIn($('main')).forEach(fillTable);
-  }
-
-  function fillSoon() {
-    if (filling.tables.size) idleTask('fill', TUNING.fillBy, fillSlice);
-  }
-
-  // One idle slice: groups of the tables on show, from the top, until `until`. Tables no longer in
-  // the document wait until they are shown again. Returns whether work is left.
-  function fillSlice(until) {
-    for (const table of filling.tables) {
-      if (!table.isConnected || !groupsLeft.get(table)) {
-        filling.tables.delete(table);
-        continue;
-      }
-      const bodies = table.tBodies;
-      let g = 0;
-      for (; g < bodies.length && performance.now() < until; g++) groupWork(bodies[g]);
-      if (groupsLeft.get(table)) break;
-      filling.tables.delete(table);
-    }
-    return filling.tables.size > 0;
-  }
-
-  // A search shows the rows of the table (`total` of them, in order) for which `show(i)` holds and
-  // hides the others, in place: nothing is moved or built again. Each group is at once as high as
-  // the rows it shows; the rows' own states change at once in the groups near the view (whose rows
-  // are written now if they were still to come), and in the others as above. While rows are
-  // hidden, the table is marked `searching`, under which a group's height before it is drawn comes
-  // from that count alone, not from what it showed before (styles.css). A table the browser has
-  // not laid out yet gets every state at once in the groups that hold their rows. Returns how many
-  // rows show.
-  function showRows(table, total, show) {
-    const bodies = table.tBodies;
-    let seen = !STATE_EVENT;
-    for (let g = 0; g < bodies.length && !seen; g++) seen = drawnGroups.has(bodies[g]);
-    // Where each group will stand after the search, from the rows it will show, at the height a
-    // row is drawn at (--row-height, styles.css): the groups within a view's height of the view get
-    // their states now, with those the browser lays out at present.
-    const view = $('main').getBoundingClientRect();
-    const rowHeight = parseFloat(getComputedStyle(table).getPropertyValue('--row-height'));
-    let y = table.getBoundingClientRect().top - view.top;
-    let shown = 0;
-    let at = 0;
-    for (let g = 0; g < bodies.length; g++) {
-      const body = bodies[g];
-      const later = groupsLater.get(body);
-      const n = later ? later.n : body.rows.length;
-      const hide = new Array(n);
-      let count = 0;
-      for (let i = 0; i < n; i++, at++) {
-        hide[i] = !show(at);
-        if (!hide[i]) count++;
-      }
-      shown += count;
-      countGroup(body, count);
-      const near = y + count * rowHeight >= -view.height && y <= 2 * view.height;
-      y += count * rowHeight;
-      if (near || drawnGroups.has(body) || (!seen && !later)) {
-        if (later) groupWork(body);
-        if (statesLater.has(body)) {
-          statesLater.delete(body);
-          workLeft(body, false);
-        }
-        putStates(body, hide);
-      } else {
-        if (!statesLater.has(body)) workLeft(body, true);
-        statesLater.set(body, hide);
-      }
-    }
-    table.classList.toggle('searching', shown < total);
-    fillSoon();
-    return shown;
-  }
-
   // The catalogue table of the products, stock and expiry pages; its buttons find their product
   // by the escaped `data-id`.
   function productColumns() {
@@ -2739,30 +2442,30 @@
     return opts.join('');
   }
 
+  // The sales table's columns (RECORD_LISTS.sales.cols): the id's cell also holds the control
+  // that prints the sale's cash memo (shown as a glyph, and left off on paper); the cell's text,
+  // which the search reads, is the id alone. The total and the due are amounts (the due worked
+  // out, as the description of a sale defines it).
   function salesColumns() {
-    const text = function (key) {
-      return function (s) { return plain(s[key]); };
-    };
-    // The id's cell also holds the control that prints the sale's cash memo (shown as a glyph, and
-    // left off on paper); the cell's text, which the search reads, is the id alone.
-    const id = textColumn('ID', text('id'));
-    // Named for its sale, so that a screen reader tells the rows' controls apart.
-    id.cell = function (s) {
-      return esc(plain(s.id)) + '<button class="memobtn" data-action="memo" aria-label="' + esc(tr('memo') + ': ' + plain(s.id)) + '"></button>';
-    };
-    return [
-      id,
-      textColumn(tr('date'), text('date')),
-      textColumn(tr('customer'), text('customer')),
-      textColumn(tr('product'), text('product')),
-      textColumn(tr('qty'), text('qty')),
-      textColumn(tr('total'), function (s) { return money(s.total); }, function (s) { return moneyKey(s.total); }),
-      textColumn(tr('due'), function (s) { return money(saleDue(s)); }, function (s) { return moneyKey(saleDue(s)); })
-    ];
+    return RECORD_LISTS.sales.cols.map(function (k) {
+      if (k === 'id') {
+        const id = textColumn('ID', function (s) { return plain(s.id); });
+        // Named for its sale, so that a screen reader tells the rows' controls apart.
+        id.cell = function (s) {
+          return esc(plain(s.id)) + '<button class="memobtn" data-action="memo" aria-label="' + esc(tr('memo') + ': ' + plain(s.id)) + '"></button>';
+        };
+        return id;
+      }
+      if (k === 'total') return textColumn(tr(k), function (s) { return money(s.total); }, function (s) { return moneyKey(s.total); });
+      if (k === 'due') return textColumn(tr(k), function (s) { return money(saleDue(s)); }, function (s) { return moneyKey(saleDue(s)); });
+      return textColumn(tr(k), function (s) { return plain(s[k]); });
+    });
   }
 
-  function salesTable(rows, tablesKept) {
-    return listTable(tablesKept, 'sales-table', salesColumns(), rows);
+  // The sales newest first; `list` ('sales') where the table shows the whole list (the sales page).
+  function salesTable(rows, tablesKept, list) {
+    return listTable(tablesKept, 'sales-table', salesColumns(), rows,
+      { list: list, tracks: RECORD_LISTS.sales.tracks, newest: RECORD_LISTS.sales.order === 'newest' });
   }
 
   // Column keys whose numbers are amounts of money in the simple tables.
@@ -2781,8 +2484,10 @@
     });
   }
 
-  function simpleTable(rows, cols, tablesKept) {
-    return listTable(tablesKept, 'simple-table cols-' + cols.length, simpleColumns(cols), rows);
+  // A table of columns `cols` (keys), of one width each.
+  function simpleTable(rows, cols, tablesKept, list) {
+    return listTable(tablesKept, 'simple-table', simpleColumns(cols), rows,
+      { list: list, tracks: 'repeat(' + cols.length + ', minmax(0, 1fr))', newest: Boolean(list) && RECORD_LISTS[list].order === 'newest' });
   }
 
   function addButton(type) {
@@ -2791,7 +2496,7 @@
 
   function simpleCrud(r, type, title, sub, rows, cols, tablesKept) {
     return pageHead(r, title, sub, searchBox(rows.length) + addButton(type), searchNote()) +
-      '<div class="panel">' + simpleTable(rows, cols, tablesKept) + '</div>';
+      '<div class="panel">' + simpleTable(rows, cols, tablesKept, type) + '</div>';
   }
 
   // The search box of a record page and the count of rows it shows beside it; every draw starts
@@ -2812,6 +2517,464 @@
     return fill(sentence('shownOf'), { n: countText(n), m: countText(m) });
   }
 
+  // ---- Long tables -------------------------------------------------------------------------
+  //
+  // Every table of the pages is built, mounted, filled, searched and patched here. What a table
+  // is lives in one record per table element (tableOf), made when the table goes into the page:
+  //   kind      the table's class, which sets its columns' widths (styles.css)
+  //   cols      the columns it was drawn with (see column)
+  //   rows      the records it was drawn from, in drawn order (never changed: the groups still to
+  //             be written are cut from it)
+  //   list      the record's list whose records it shows, whole, for a record page's table, else
+  //             null
+  //   newest    whether its rows are listed newest first, so that new rows come in at the top (the
+  //             sales: RECORD_LISTS' `order`)
+  //   later     group -> { from, n }: the rows of `rows` that the group still has to write
+  //   states    group -> which of its rows a search hides (true) or shows, still to be put
+  //   pending   how many tasks are left: a group owes its rows, its states, or both, so this counts
+  //             tasks, not groups
+  //   laidOut   the groups that the browser lays out now (in or near the view)
+  //   index     the search index (see Searches), or null until a search or idle time makes it
+  //   height    the height a row is drawn at, read once from the stylesheet (--row-height)
+  //
+  // THE RULES.
+  //   - A table's markup comes from tableMarkup only, built inside build(), and goes into the
+  //     page through mount() only, which hands the plan over (takeTables): no table can stand in
+  //     the page without its record, nor a group without the work that writes it.
+  //   - The height of a row is written once, in the stylesheet (--row-height); the script reads it
+  //     from there (rowHeight) to tell where a group will stand.
+  //   - Searches (showRows), row patches (addRow, regroup, settleGroup) and tables kept for a
+  //     record page (keepTables, resumeFilling) go through this section's functions; nothing
+  //     else reads or changes a table's record, `draft` or `filling`.
+  //
+  // A long table is written with the rows of its first group only: those are what a page opened
+  // at its top shows, and parsing and laying out twenty thousand rows that nobody sees yet would
+  // keep the shopkeeper waiting. Each other group is written empty, as high as its rows will be
+  // (--rows), and filled with exactly the rows a full draw writes into it. In the same way, a
+  // search decides at once which rows show, and so how high each group is, but hides and shows
+  // the rows themselves only in the groups near the view; the other groups get theirs later.
+  //
+  // That work left for later is done:
+  // - for a group that comes near the view: when the browser starts laying it out (content-
+  //   visibility's state change event);
+  // - else in idle slices (see Idle work), from the top, so that every row is in the document,
+  //   as the search left it, soon after the page falls quiet;
+  // - at once when anything needs the whole table: a patch of the catalogue (bodyRows) and
+  //   printing (beforeprint, and the print media query for a print preview); a row added to a
+  //   record page fills only the group it goes into.
+  // A search does not need the rows: it reads the records (see Searches), and a group that gets
+  // its rows later gets the search's states with them.
+  //
+  // Until its last task is done, the table is marked busy (aria-busy), which tells assistive
+  // technology that its rows are still coming. A table taken out of the document (kept for a record
+  // page, see keepTables) keeps its work; it goes on when the table is shown again, or when a
+  // patch needs it.
+
+  // The plans of the tables in the markup being built (see build), by the number each table
+  // carries in `data-plan` until mount hands them over; the tables on show with work left.
+  const draft = { plan: null };
+  const filling = { tables: new Set() };
+  const tableRecords = new WeakMap(); // table element -> its record (above)
+  // Without the browser's event (browsers older than the ones the application opens in), groups
+  // are filled in idle time only, and a search puts every state at once.
+  const STATE_EVENT = typeof window.ContentVisibilityAutoStateChangeEvent === 'function';
+
+  // The record of a table element of the pages (undefined for a table that is none of theirs).
+  function tableOf(table) {
+    return tableRecords.get(table);
+  }
+
+  // The one table builder. `kind` is the table's class. Options: `list`, for a record page's
+  // table, the record's list it shows whole (see above); `tracks`, the widths of its columns (the
+  // grid's column tracks, see RECORD_LISTS), where its class does not set them (styles.css);
+  // `newest`, for rows listed newest first (new rows come in at the top). The frame scrolls when the table outgrows it, so it
+  // takes keyboard focus, to be scrolled with the keys. The rows go into body groups (tbody) of
+  // groupRows(kind), which the browser lays out only near the view, each as high as its --rows
+  // rows until then (styles.css): it tracks a few hundred groups instead of every row. Only the
+  // first TUNING.firstGroups groups, which a page opened at its top shows, get their rows here;
+  // the others are written empty, and filled once the page has them.
+  function tableMarkup(kind, cols, rows, options) {
+    if (!draft.plan) throw new Error('a table was built outside build()');
+    const o = options || {};
+    let head = '';
+    for (let i = 0; i < cols.length; i++) head += '<th>' + esc(cols[i].head) + '</th>';
+    const sizes = groupSizes(rows.length, Boolean(o.newest), groupRows(kind));
+    const plan = { kind: kind, cols: cols, rows: rows, list: o.list || null, newest: Boolean(o.newest), later: [] };
+    const tracks = o.tracks;
+    const number = draft.plan.push(plan) - 1;
+    const body = [];
+    let at = 0;
+    const busy = sizes.length > TUNING.firstGroups ? ' aria-busy="true"' : '';
+    for (let g = 0; g < sizes.length; g++) {
+      if (g >= TUNING.firstGroups) {
+        plan.later.push({ group: g, from: at, n: sizes[g] });
+        body.push('<tbody style="' + groupStyle(sizes[g]) + '"></tbody>');
+        at += sizes[g];
+        continue;
+      }
+      body.push('<tbody style="' + groupStyle(sizes[g]) + '">');
+      for (let end = at + sizes[g]; at < end; at++) body.push(rowMarkup(cols, rows[at]));
+      body.push('</tbody>');
+    }
+    const style = tracks ? ' style="--columns:' + tracks + '"' : '';
+    return '<div class="tablewrap" tabindex="0"><table class="' + kind + '"' + style + ' data-plan="' + number + '"' + busy + '><thead><tr>' +
+      head + '</tr></thead>' + body.join('') + '</table></div>';
+  }
+
+  // The markup that `make()` returns, with the plans of the tables in it: what mount takes. Every
+  // markup that may hold a table is built through here.
+  function build(make) {
+    const outer = draft.plan;
+    draft.plan = [];
+    try {
+      return { markup: make(), plan: draft.plan };
+    } finally {
+      draft.plan = outer;
+    }
+  }
+
+  // After markup built with `plan` (see build) went into `root`: each of its tables gets its
+  // record, and the groups left empty are filled as above.
+  function takeTables(root, plan) {
+    const tables = root.querySelectorAll('table[data-plan]');
+    for (let i = 0; i < tables.length; i++) {
+      const table = tables[i];
+      const p = plan[Number(table.getAttribute('data-plan'))];
+      table.removeAttribute('data-plan');
+      if (!p) continue;
+      const t = {
+        kind: p.kind, cols: p.cols, rows: p.rows, list: p.list, newest: p.newest, later: new Map(), states: new Map(), pending: 0,
+        laidOut: new Set(), index: null, height: 0
+      };
+      tableRecords.set(table, t);
+      p.later.forEach(function (l) {
+        t.later.set(table.tBodies[l.group], { from: l.from, n: l.n });
+        owe(table, t);
+      });
+    }
+    fillSoon();
+  }
+
+  // A record page's table, or where its page gets its kept tables back (`tablesKept`, see render),
+  // an empty frame that one of them takes the place of.
+  function listTable(tablesKept, kind, cols, rows, options) {
+    return tablesKept ? '<div class="tablewrap" data-kept=""></div>' : tableMarkup(kind, cols, rows, options);
+  }
+
+  // The table of `tables` (a page's, in order) that shows record list `list`, or undefined.
+  function tableFor(tables, list) {
+    return tables.find(function (table) {
+      const t = tableOf(table);
+      return t && t.list === list;
+    });
+  }
+
+  // How many rows each body group of a table of `n` rows holds, in order. Full groups are cut from
+  // the end where new rows come in: from the top, or from the bottom for a table that lists the
+  // newest first (the sales), so that the group at that end holds what is left over. A row added
+  // there then fills that group, and a full group splits off a group of one (settleGroup): the
+  // partial redraws keep the groups a full draw cuts. An empty table has one empty group.
+  function groupSizes(n, newestFirst, size) {
+    const count = Math.max(1, Math.ceil(n / size));
+    const sizes = new Array(count).fill(size);
+    sizes[newestFirst ? 0 : count - 1] = n - (count - 1) * size;
+    return sizes;
+  }
+
+  // Rows per group of a table of class `kind`: the catalogue's rows (a picture, two lines) are about
+  // twice as high as the others, so its groups hold half as many and every group stands about as
+  // high, which is what a page shows at once and what its first group writes.
+  function groupRows(kind) {
+    return /(^| )product-table( |$)/.test(kind) ? TUNING.groupRows / 2 : TUNING.groupRows;
+  }
+
+  function groupStyle(n) {
+    return '--rows:' + n;
+  }
+
+  function newestFirst(table) {
+    const t = tableOf(table);
+    return Boolean(t && t.newest);
+  }
+
+  // The height a row of the table is drawn at, from the stylesheet's --row-height.
+  function rowHeight(table, t) {
+    if (!t.height) t.height = parseFloat(getComputedStyle(table).getPropertyValue('--row-height')) || 0;
+    return t.height;
+  }
+
+  // Gives a group the count of the rows it shows, written as a full draw writes it.
+  function markGroup(body) {
+    const rows = body.rows;
+    let n = 0;
+    for (let i = 0; i < rows.length; i++) if (!rows[i].hidden) n++;
+    countGroup(body, n);
+  }
+
+  function countGroup(body, n) {
+    const style = groupStyle(n);
+    if (body.getAttribute('style') !== style) body.setAttribute('style', style);
+  }
+
+  // After a row went into the group at the end where new rows come in: a group grown past its
+  // size splits off its extra row as a group of its own.
+  function settleGroup(table, body) {
+    const extra = body.rows.length - groupRows(table.className);
+    if (extra > 0) {
+      const part = document.createElement('tbody');
+      const rows = Array.prototype.slice.call(body.rows);
+      if (newestFirst(table)) {
+        part.append.apply(part, rows.slice(0, extra));
+        table.insertBefore(part, body);
+      } else {
+        part.append.apply(part, rows.slice(rows.length - extra));
+        body.after(part);
+      }
+      markGroup(part);
+    }
+    markGroup(body);
+  }
+
+  // Puts exactly `rows` (row elements of the table, in order) into the table's groups, cut as a
+  // full draw of those rows cuts them (after rows were put in or taken out in the middle). Rows
+  // are moved, never built again; a group that already holds its rows is left alone, and rows not
+  // listed leave the document. The table holds all its rows (bodyRows) before.
+  function regroup(table, rows) {
+    const sizes = groupSizes(rows.length, newestFirst(table), groupRows(table.className));
+    const bodies = table.tBodies;
+    let start = 0;
+    for (let g = 0; g < sizes.length; g++) {
+      const n = sizes[g];
+      let body = bodies[g];
+      if (!body) body = table.appendChild(document.createElement('tbody'));
+      if (!holds(body, rows, start, n)) body.replaceChildren.apply(body, rows.slice(start, start + n));
+      markGroup(body);
+      start += n;
+    }
+    while (bodies.length > sizes.length) bodies[bodies.length - 1].remove();
+  }
+
+  function holds(body, rows, start, n) {
+    const have = body.rows;
+    if (have.length !== n) return false;
+    for (let i = 0; i < n; i++) if (have[i] !== rows[start + i]) return false;
+    return true;
+  }
+
+  // The tables in `root`, in document order. Found without looking inside them: a table of twenty
+  // thousand rows is a hundred and eighty thousand elements, which a selector query walks through
+  // on every keystroke of a search.
+  function tablesIn(root) {
+    const found = [];
+    const look = function (el) {
+      for (let child = el.firstElementChild; child; child = child.nextElementSibling) {
+        if (child.tagName === 'TABLE') found.push(child);
+        else look(child);
+      }
+    };
+    look(root);
+    return found;
+  }
+
+  // The place of body row `row` among its table's rows, counting those still to be written.
+  function rowPosition(row) {
+    const body = row.parentNode;
+    const table = body.parentNode;
+    const t = tableOf(table);
+    const bodies = table.tBodies;
+    let at = 0;
+    for (let g = 0; g < bodies.length; g++) {
+      if (bodies[g] === body) return at + Array.prototype.indexOf.call(body.rows, row);
+      const later = t && t.later.get(bodies[g]);
+      at += later ? later.n : bodies[g].rows.length;
+    }
+    return -1;
+  }
+
+  // Every body row of a table, in order, across its groups (all filled first).
+  function bodyRows(table) {
+    fillTable(table);
+    return Array.prototype.slice.call(table.querySelectorAll('tbody tr'));
+  }
+
+  // The browser starts or stops laying out a group (bound in bindEvents, at the document).
+  function groupDrawn(e) {
+    const body = e.target;
+    if (body.tagName !== 'TBODY') return;
+    const t = tableOf(body.parentNode);
+    if (!t) return;
+    if (e.skipped) {
+      t.laidOut.delete(body);
+      return;
+    }
+    t.laidOut.add(body);
+    groupWork(body.parentNode, t, body);
+  }
+
+  // A task more (owe) or one less (done) for the table: busy while any is left.
+  function owe(table, t) {
+    t.pending++;
+    table.setAttribute('aria-busy', 'true');
+    filling.tables.add(table);
+  }
+
+  function done(table, t) {
+    t.pending--;
+    if (!t.pending) table.removeAttribute('aria-busy');
+  }
+
+  // Tables shown again (kept ones) go on with their work.
+  function resumeFilling(root) {
+    tablesIn(root).forEach(function (table) {
+      const t = tableOf(table);
+      if (t && t.pending) filling.tables.add(table);
+    });
+    fillSoon();
+  }
+
+  // Does what is left to do in one group: its rows written, then the search's states put on them
+  // (a search that came before the rows leaves both). Returns whether there was anything.
+  function groupWork(table, t, body) {
+    const later = t.later.get(body);
+    if (later) {
+      t.later.delete(body);
+      let s = '';
+      for (let at = later.from, end = later.from + later.n; at < end; at++) s += rowMarkup(t.cols, t.rows[at]);
+      mount(body, 'inner', s);
+      done(table, t);
+    }
+    const states = t.states.get(body);
+    if (states) {
+      t.states.delete(body);
+      putStates(body, states);
+      done(table, t);
+    }
+    return Boolean(later || states);
+  }
+
+  function putStates(body, hide) {
+    const rows = body.rows;
+    for (let i = 0; i < rows.length; i++) if (rows[i].hidden !== hide[i]) rows[i].hidden = hide[i];
+  }
+
+  function fillTable(table) {
+    const t = tableOf(table);
+    if (!t || !t.pending) return;
+    const bodies = table.tBodies;
+    for (let g = 0; g < bodies.length; g++) groupWork(table, t, bodies[g]);
+    filling.tables.delete(table);
+  }
+
+  // Every table on show, whole (but for a cash memo, which goes to paper on its own).
+  function fillAll() {
+    if (document.body.classList.contains('memoprint')) return;
+    tablesIn($('main')).forEach(fillTable);
+  }
+
+  function fillSoon() {
+    if (filling.tables.size) idleTask('fill', TUNING.fillBy, fillSlice);
+  }
+
+  // One idle slice: groups of the tables on show, from the top, until `until`. Tables no longer in
+  // the document wait until they are shown again. Returns whether work is left.
+  function fillSlice(until) {
+    for (const table of filling.tables) {
+      const t = tableOf(table);
+      if (!table.isConnected || !t || !t.pending) {
+        filling.tables.delete(table);
+        continue;
+      }
+      const bodies = table.tBodies;
+      for (let g = 0; g < bodies.length && performance.now() < until; g++) groupWork(table, t, bodies[g]);
+      if (t.pending) break;
+      filling.tables.delete(table);
+    }
+    return filling.tables.size > 0;
+  }
+
+  // A search shows the rows of the table (`total` of them, in order) for which `show(i)` holds and
+  // hides the others, in place: nothing is moved or built again. Each group is at once as high as
+  // the rows it shows; the rows' own states change at once in the groups near the view (whose rows
+  // are written now if they were still to come), and in the others as above. While rows are
+  // hidden, the table is marked `searching`, under which a group's height before it is drawn comes
+  // from that count alone, not from what it showed before (styles.css). A table the browser has
+  // not laid out yet gets every state at once in the groups that hold their rows. Returns how many
+  // rows show.
+  // A record added to the list a record page's table shows: its row goes in at the end where new
+  // rows come in (the top of a table that lists the newest first), into the group at that end;
+  // under a search (`text`, as searchKey gives it) it is hidden unless it matches. The table's
+  // search index takes it in too.
+  function addRow(table, rec, text) {
+    const t = tableOf(table);
+    const top = newestFirst(table);
+    const where = top ? 'afterbegin' : 'beforeend';
+    const bodies = table.tBodies;
+    const body = top ? bodies[0] : bodies[bodies.length - 1];
+    groupWork(table, t, body);
+    mount(body, where, rowMarkup(t.cols, rec));
+    const row = top ? body.firstElementChild : body.lastElementChild;
+    let index = t.index;
+    if (index && index.made < index.count) {
+      // Half made in idle time: made again, from the record with this row in it.
+      t.index = index = null;
+    }
+    if (index) {
+      const key = recordKey(t.cols, rec);
+      index.count++;
+      index.made++;
+      if (top) index.keys.unshift(key);
+      else index.keys.push(key);
+      if (key.indexOf(text) < 0) row.hidden = true;
+      else index.shown++;
+    }
+    settleGroup(table, body);
+    return true;
+  }
+
+  function showRows(table, total, show) {
+    const t = tableOf(table);
+    const bodies = table.tBodies;
+    let seen = !STATE_EVENT;
+    for (let g = 0; g < bodies.length && !seen; g++) seen = t.laidOut.has(bodies[g]);
+    // Where each group will stand after the search, from the rows it will show, at the height a
+    // row is drawn at: the groups within a view's height of the view get their states now, with
+    // those the browser lays out at present.
+    const view = $('main').getBoundingClientRect();
+    const height = rowHeight(table, t);
+    let y = table.getBoundingClientRect().top - view.top;
+    let shown = 0;
+    let at = 0;
+    for (let g = 0; g < bodies.length; g++) {
+      const body = bodies[g];
+      const later = t.later.get(body);
+      const n = later ? later.n : body.rows.length;
+      const hide = new Array(n);
+      let count = 0;
+      for (let i = 0; i < n; i++, at++) {
+        hide[i] = !show(at);
+        if (!hide[i]) count++;
+      }
+      shown += count;
+      countGroup(body, count);
+      const near = y + count * height >= -view.height && y <= 2 * view.height;
+      y += count * height;
+      if (near || t.laidOut.has(body) || (!seen && !later)) {
+        if (later) groupWork(table, t, body);
+        if (t.states.has(body)) {
+          t.states.delete(body);
+          done(table, t);
+        }
+        putStates(body, hide);
+      } else {
+        if (!t.states.has(body)) owe(table, t);
+        t.states.set(body, hide);
+      }
+    }
+    table.classList.toggle('searching', shown < total);
+    fillSoon();
+    return shown;
+  }
+
   // ---- Pages -------------------------------------------------------------------------------
 
   // The pages, in display order. Navigation, drawing and the redraw step all read this table:
@@ -2824,7 +2987,8 @@
   //           page as it is (the settings page is left alone: it already shows what was typed);
   //   lists   on a record page, the lists its tables show, in table order: these tables have the
   //           search box and are kept while another page is on show;
-  //   cols    the columns of those tables (the sales table has its own, salesColumns).
+  //   cols    the columns of the dues page's tables, which show the people's dues (a record page
+  //           of one list shows that list's columns, RECORD_LISTS).
   const DUES_COLS = ['name', 'phone', 'due'];
   const PAGES = [
     { key: 'dashboard', glyph: '\u25A6', sub: 'welcome', draw: dash,
@@ -2834,19 +2998,19 @@
     { key: 'stock', glyph: '\u25A4', sub: 'stockSub', draw: stock,
       reads: ['products'] },
     { key: 'purchase', glyph: '\u21E9', sub: 'purchaseSub', draw: recordPage,
-      reads: ['purchases'], lists: ['purchases'], cols: ['id', 'date', 'supplier', 'product', 'qty', 'total'] },
+      reads: ['purchases'], lists: ['purchases'] },
     { key: 'sales', glyph: '\u25A3', sub: 'salesSub', draw: sales,
       reads: ['sales'], lists: ['sales'] },
     { key: 'customers', glyph: '\u2659', sub: 'customersSub', draw: recordPage,
-      reads: ['customers'], lists: ['customers'], cols: ['name', 'phone', 'area', 'due'] },
+      reads: ['customers'], lists: ['customers'] },
     { key: 'suppliers', glyph: '\u265F', sub: 'suppliersSub', draw: recordPage,
-      reads: ['suppliers'], lists: ['suppliers'], cols: ['name', 'phone', 'due'] },
+      reads: ['suppliers'], lists: ['suppliers'] },
     { key: 'dues', glyph: '\u09F3', sub: 'duesSub', draw: dues,
       reads: ['customers', 'suppliers'], lists: ['customers', 'suppliers'], cols: DUES_COLS },
     { key: 'expiry', glyph: '\u26A0', sub: 'expirySub', draw: expiry,
       reads: ['products'] },
     { key: 'expenses', glyph: '\u2212', sub: 'expensesSub', draw: recordPage,
-      reads: ['expenses'], lists: ['expenses'], cols: ['date', 'category', 'note', 'amount'] }, // see KEPT ON PURPOSE
+      reads: ['expenses'], lists: ['expenses'] },
     { key: 'reports', glyph: '\u25A5', sub: 'reportsSub', draw: reports,
       reads: ['products', 'sales', 'purchases', 'expenses', 'customers'] },
     { key: 'backup', glyph: '\u21BB', sub: 'backupSub', draw: backup,
@@ -2861,11 +3025,6 @@
   // A page's heading: its name and subtitle, with `actions` and `note` as pageHead takes them.
   function heading(p, r, actions, note) {
     return pageHead(r, tr(p.key), sentence(p.sub), actions, note);
-  }
-
-  // The columns of a record page's tables.
-  function tableColumns(p) {
-    return p.key === 'sales' ? salesColumns() : simpleColumns(p.cols);
   }
 
   function dash(p, r, tablesKept, beside) {
@@ -3198,21 +3357,21 @@
   function sales(p, r, tablesKept) {
     return heading(p, r,
       searchBox(r.sales.length) + addButton('sales'), searchNote()) +
-      '<div class="panel">' + salesTable(r.sales.slice().reverse(), tablesKept) + '</div>';
+      '<div class="panel">' + salesTable(listRows(r.sales, 'sales'), tablesKept, 'sales') + '</div>';
   }
 
   // A page of one list (purchases, customers, suppliers, expenses), in stored order.
   function recordPage(p, r, tablesKept) {
     const list = p.lists[0];
-    return simpleCrud(r, list, tr(p.key), sentence(p.sub), r[list], p.cols, tablesKept);
+    return simpleCrud(r, list, tr(p.key), sentence(p.sub), listRows(r[list], list), RECORD_LISTS[list].cols, tablesKept);
   }
 
   function dues(p, r, tablesKept) {
     return heading(p, r,
       searchBox(r.customers.length + r.suppliers.length), searchNote()) +
       '<div class="grid2">' +
-      '<div class="panel"><h3>' + esc(tr('customers')) + '</h3>' + simpleTable(r.customers, p.cols, tablesKept) + '</div>' +
-      '<div class="panel"><h3>' + esc(tr('suppliers')) + '</h3>' + simpleTable(r.suppliers, p.cols, tablesKept) + '</div>' +
+      '<div class="panel"><h3>' + esc(tr('customers')) + '</h3>' + simpleTable(r.customers, p.cols, tablesKept, 'customers') + '</div>' +
+      '<div class="panel"><h3>' + esc(tr('suppliers')) + '</h3>' + simpleTable(r.suppliers, p.cols, tablesKept, 'suppliers') + '</div>' +
       '</div>';
   }
 
@@ -3297,7 +3456,7 @@
   // One button per list; each downloads that list as CSV (exportList). Below, the workbook of every list.
   function exportPanel() {
     const buttons = LISTS.map(function (k) {
-      return '<button class="ghost" data-action="exportList" data-export="' + k + '">' + esc(tr(CSV[k].label)) + '</button>';
+      return '<button class="ghost" data-action="exportList" data-export="' + k + '">' + esc(tr(RECORD_LISTS[k].csv.label)) + '</button>';
     }).join('');
     return '<div class="panel exportpanel"><h3>' + esc(tr('exportLists')) + '</h3>' +
       '<div class="toolbar">' + buttons + '</div><div class="notice">' + esc(tr('exportNote')) + '</div></div>' +
@@ -3420,7 +3579,7 @@
     if (where === 'inner') target.innerHTML = markup;
     else if (where === 'outer') target.outerHTML = markup;
     else target.insertAdjacentHTML(where, markup);
-    if (typeof made !== 'string' && made.plan.length) takeLater(root, made.plan);
+    if (typeof made !== 'string' && made.plan.length) takeTables(root, made.plan);
     if (placed) placed();
     lockView(root);
   }
@@ -3460,7 +3619,7 @@
     if (next === page || !pageOf(page).lists) return;
     const tables = tablesIn($('main'));
     tables.forEach(function (table) {
-      const index = rowIndexes.get(table);
+      const index = tableOf(table).index;
       if (index && index.shown !== index.count) index.shown = showRows(table, index.count, function () { return true; });
     });
     // Each in its frame (tableMarkup), which is what the page's slot takes back.
@@ -3607,7 +3766,7 @@
   function showAdded(e) {
     const rec = db[e.list][e.index];
     if (e.list === 'sales') offerMemo(e.index, rec);
-    const what = fill(sentence(ADDED[e.list]), { what: recordName(e.list, rec) });
+    const what = fill(sentence(RECORD_LISTS[e.list].added), { what: RECORD_LISTS[e.list].name(rec) });
     const row = addedRow(e);
     if (row && row.hidden) {
       const box = $('recordSearch') || $('productSearch');
@@ -3651,18 +3810,6 @@
     });
   }
 
-  // The label key of the message that names a record added to each list.
-  const ADDED = {
-    products: 'addedProduct', sales: 'addedSale', purchases: 'addedPurchase', customers: 'addedCustomer',
-    suppliers: 'addedSupplier', expenses: 'addedExpense'
-  };
-
-  function recordName(list, r) {
-    if (list === 'products') return productName(r);
-    if (list === 'customers' || list === 'suppliers') return plain(r.name);
-    if (list === 'expenses') return plain(r.category);
-    return plain(r.product);
-  }
 
   // The row of the record appended by effect `e` on the page on show, if the page lists it: the
   // first row of a table drawn newest first (the sales), else the last.
@@ -3670,7 +3817,7 @@
     const p = pageOf(page);
     let table = null;
     if (e.list === 'products' && !p.lists) table = $('main').querySelector('table');
-    else if (p.lists && p.lists.indexOf(e.list) >= 0) table = tablesIn($('main'))[p.lists.indexOf(e.list)];
+    else if (p.lists) table = tableFor(tablesIn($('main')), e.list) || null;
     if (!table) return null;
     if (e.list === 'products' && page === 'expiry' && !expiryTest()(db.products[e.index])) return null;
     const bodies = table.tBodies;
@@ -3694,39 +3841,9 @@
   function patchPage(e, before, key, tables, text) {
     if (e.list === 'products') return patchCatalogue(e, before);
     if (e.op !== 'append') return false;
-    const p = pageOf(key);
-    const i = p.lists ? p.lists.indexOf(e.list) : -1;
-    if (i < 0) return false;
-    // The sales table shows the newest first.
-    return addRow(tables[i], key === 'sales' ? 'afterbegin' : 'beforeend', tableColumns(p), db[e.list][e.index], text);
-  }
-
-  // A new row at the table's top ('afterbegin') or end ('beforeend'), into the group at that end;
-  // under a search it is hidden unless it matches.
-  function addRow(table, where, cols, rec, text) {
-    if (!table) return false;
-    const bodies = table.tBodies;
-    const body = where === 'afterbegin' ? bodies[0] : bodies[bodies.length - 1];
-    groupWork(body);
-    mount(body, where, rowMarkup(cols, rec));
-    const row = where === 'afterbegin' ? body.firstElementChild : body.lastElementChild;
-    let index = rowIndexes.get(table);
-    if (index && index.made < index.count) {
-      // Half made in idle time: made again, from the record with this row in it.
-      rowIndexes.delete(table);
-      index = null;
-    }
-    if (index) {
-      const key = recordKey(cols, rec);
-      index.count++;
-      index.made++;
-      if (where === 'afterbegin') index.keys.unshift(key);
-      else index.keys.push(key);
-      if (key.indexOf(text) < 0) row.hidden = true;
-      else index.shown++;
-    }
-    settleGroup(table, body);
-    return true;
+    if (!pageOf(key).lists) return false;
+    const table = tableFor(tables, e.list);
+    return table ? addRow(table, db[e.list][e.index], text) : false;
   }
 
   // Which products the catalogue table on show lists, or null when it cannot be patched: a
@@ -4093,17 +4210,17 @@
   // one Unicode form) in the order of the table's rows, and how many there are. The rows are every
   // product's, since the table is drawn whole and patched only while no filter is in force (and no
   // row hidden); a patch puts a new list in place, for which the index is made again.
-  const catalogueIndexes = new WeakMap();
-
+  // Kept in the table's record (see Long tables).
   function catalogueIndex(table, list) {
-    let index = catalogueIndexes.get(table);
+    const t = tableOf(table);
+    let index = t.index;
     if (!index || index.list !== list) {
       index = {
         list: list,
         keys: list.map(function (p) { return fold([p.nameBn, p.nameEn, p.company, p.code].join(' ')); }),
         count: list.length
       };
-      catalogueIndexes.set(table, index);
+      t.index = index;
     }
     return index;
   }
@@ -4150,32 +4267,34 @@
     return names.get(key) || '';
   }
 
-  // The rows of drawn tables, for the searches: table -> how many rows it has, each row's search
-  // text in drawn order (read from the records, so that rows still to be written need not be), and
-  // how many are shown. Kept up to date by the partial redraws.
+  // The rows of a record page's tables, for the searches: how many rows a table has, each row's
+  // search text in drawn order (read from the records, so that rows still to be written need not
+  // be), and how many are shown; kept in the table's record (`index`, see Long tables), up to
+  // date by the partial redraws.
   //
   // A record page's texts are made while the page is idle, a few milliseconds at a time from the
   // moment it is drawn, so that the first keystroke finds them made (making twenty thousand at once
   // held an old PC for a third of a second); a search that comes first makes the rest at once. An
   // index is complete once `made` reaches `count`; one still half made is dropped by a change to
   // its table, and made again from the record with the change in it.
-  const rowIndexes = new WeakMap();
 
-  // The records that table `i` of record page `key` lists, in drawn order, and its columns.
-  function tableSource(key, i) {
-    const p = pageOf(key);
-    const records = shownRecord()[p.lists[i]];
-    return { records: key === 'sales' ? records.slice().reverse() : records, cols: tableColumns(p) };
+  // The records that a record page's table lists, as the record on show holds them now, in drawn
+  // order, and its columns.
+  function tableSource(table) {
+    const t = tableOf(table);
+    const records = shownRecord()[t.list];
+    return { records: listRows(records, t.list), cols: t.cols };
   }
 
-  // The index of table `i` of the record page on show, as far as it is made.
-  function tableIndex(table, i) {
-    let index = rowIndexes.get(table);
+  // The index of a table of the record page on show, as far as it is made.
+  function tableIndex(table) {
+    const t = tableOf(table);
+    let index = t.index;
     if (!index) {
-      const source = tableSource(page, i);
+      const source = tableSource(table);
       const n = source.records.length;
       index = { count: n, keys: new Array(n), made: 0, shown: n, source: source };
-      rowIndexes.set(table, index);
+      t.index = index;
     }
     return index;
   }
@@ -4192,9 +4311,9 @@
     if (index.made === index.count) index.source = null;
   }
 
-  // Table `i` of the record page on show: its count of rows and their search texts, all made.
-  function rowIndex(table, i) {
-    const index = tableIndex(table, i);
+  // A table of the record page on show: its count of rows and their search texts, all made.
+  function rowIndex(table) {
+    const index = tableIndex(table);
     makeKeys(index);
     return index;
   }
@@ -4208,8 +4327,8 @@
   function indexSlice(until) {
     if (!pageOf(page).lists) return false;
     let left = false;
-    tablesIn($('main')).forEach(function (table, i) {
-      const index = tableIndex(table, i);
+    tablesIn($('main')).forEach(function (table) {
+      const index = tableIndex(table);
       if (!left) makeKeys(index, until);
       if (index.made < index.count) left = true;
     });
@@ -4217,7 +4336,7 @@
   }
 
   function indexRecords() {
-    tablesIn($('main')).forEach(function (table, i) { rowIndex(table, i); });
+    tablesIn($('main')).forEach(rowIndex);
   }
 
   // The record page's search: every table on the page shows the rows whose cells hold the text
@@ -4225,8 +4344,8 @@
   function searchRecords() {
     clearAddedNote();
     const text = searchKey($('recordSearch').value);
-    tablesIn($('main')).forEach(function (table, i) {
-      const index = rowIndex(table, i);
+    tablesIn($('main')).forEach(function (table) {
+      const index = rowIndex(table);
       const keys = index.keys;
       index.shown = showRows(table, index.count, function (k) { return keys[k].indexOf(text) >= 0; });
     });
@@ -4236,13 +4355,13 @@
   // "N of M" beside the box, and on paper the search named under the title.
   function showCount() {
     const typed = $('recordSearch').value;
-    const lists = pageOf(page).lists;
     const record = shownRecord();
     let shown = 0;
     let total = 0;
-    tablesIn($('main')).forEach(function (table, i) {
-      const index = rowIndexes.get(table);
-      const rows = record[lists[i]].length;
+    tablesIn($('main')).forEach(function (table) {
+      const t = tableOf(table);
+      const index = t.index;
+      const rows = record[t.list].length;
       total += rows;
       shown += index ? index.shown : rows;
     });
@@ -4324,11 +4443,11 @@
   // amount paid is never filled in.
   function simpleModal(type) {
     const sale = type === 'sales';
-    const grid = FORMS[type].map(function (f) {
+    const grid = RECORD_LISTS[type].fields.map(function (f) {
       const key = f[0];
       const id = 'f_' + key;
       let input;
-      if (has(SUGGESTS, key)) {
+      if (f[2]) {
         input = '<input id="' + id + '" type="text" required role="combobox" aria-autocomplete="list" aria-expanded="false" ' +
           'aria-controls="' + id + '_list" autocomplete="off" data-action="suggest"' +
           (sale && key === 'customer' ? ' value="' + esc(WALK_IN) + '"' : '') + '>' +
@@ -4337,7 +4456,7 @@
         const figure = (key === 'qty' || key === 'total') && (type === 'sales' || type === 'purchases');
         input = '<input id="' + id + '" type="' + f[1] + '"' + (figure ? ' data-action="formFigure"' : '') + ' required>';
       }
-      return '<div class="field' + (has(SUGGESTS, key) ? ' suggestfield' : '') + '"><label for="' + id + '">' + esc(tr(key)) + '</label>' +
+      return '<div class="field' + (f[2] ? ' suggestfield' : '') + '"><label for="' + id + '">' + esc(tr(key)) + '</label>' +
         input + '</div>';
     }).join('');
     modal('<div class="modalhead"><h3 id="dialogTitle">' + esc(tr('add')) + '</h3>' + closeButton() + '</div>' +
@@ -4348,15 +4467,15 @@
 
   // ---- Dialogs: the add form's suggestions -------------------------------------------------
 
-  // Each list's suggestion texts, one per record: its texts (SUGGESTS) folded as the searches fold
+  // Each list's suggestion texts, one per record: its texts (RECORD_LISTS' `found`) folded as the searches fold
   // texts, each on a line of its own between line breaks, so that a text that begins a field is
   // found after "\n" and one that ends it before "\n". Kept with the list it was made from.
   const suggestionTexts = new WeakMap();
 
-  function suggestionIndex(key, list) {
+  function suggestionIndex(from, list) {
     let texts = suggestionTexts.get(list);
     if (!texts) {
-      const of = SUGGESTS[key].texts;
+      const of = RECORD_LISTS[from].found;
       texts = list.map(function (r) { return isRecord(r) ? '\n' + fold(of(r).map(plain).join('\n')) + '\n' : ''; });
       suggestionTexts.set(list, texts);
     }
@@ -4368,8 +4487,8 @@
   // equal to it, then a name holding it as a whole word, then a word beginning with it, then a
   // name holding it anywhere; each in list order ("চা" is tea before it is rice). Nothing typed:
   // the first records.
-  function suggestionsFor(key, list, typed) {
-    const texts = suggestionIndex(key, list);
+  function suggestionsFor(from, list, typed) {
+    const texts = suggestionIndex(from, list);
     const text = searchKey(typed);
     const n = TUNING.suggestions;
     if (text === '') return texts.slice(0, n).map(function (t, i) { return i; });
@@ -4431,7 +4550,8 @@
 
   function suggestFieldFocused(input) {
     const key = input.id.slice(2);
-    suggestionIndex(key, db[SUGGESTS[key].list]);
+    const from = suggestsFrom(screen.dialog.type, key);
+    suggestionIndex(from, db[from]);
     // The walk-in customer, as the form shows it, is replaced by whatever is typed.
     if (input.value !== '' && input.value === input.defaultValue) input.select();
   }
@@ -4451,8 +4571,9 @@
   function showSuggestions(input, evenEmpty) {
     const state = screen.dialog;
     const key = input.id.slice(2);
-    const list = db[SUGGESTS[key].list];
-    const found = input.value.trim() === '' && !evenEmpty ? [] : suggestionsFor(key, list, input.value);
+    const from = suggestsFrom(state.type, key);
+    const list = db[from];
+    const found = input.value.trim() === '' && !evenEmpty ? [] : suggestionsFor(from, list, input.value);
     if (!found.length) {
       closeSuggestions(input);
       return;
@@ -4583,7 +4704,7 @@
     const type = screen.dialog.type;
     if (!figuresHold(type)) return;
     const rec = { id: '', date: today() };
-    FORMS[type].forEach(function (f) {
+    RECORD_LISTS[type].fields.forEach(function (f) {
       const text = $('f_' + f[0]).value;
       rec[f[0]] = f[1] === 'number' ? Number(text) : text;
     });
@@ -4602,7 +4723,7 @@
   // field emptied and focused, the total following again), and one beyond its limit is saved only
   // when the shopkeeper says so.
   function figuresHold(type) {
-    const fields = FORMS[type].map(function (f) { return f[0]; }).filter(function (k) { return has(FIGURE_LIMITS, k); });
+    const fields = RECORD_LISTS[type].fields.map(function (f) { return f[0]; }).filter(function (k) { return has(FIGURE_LIMITS, k); });
     for (let n = 0; n < fields.length; n++) {
       const input = $('f_' + fields[n]);
       const text = input.value.trim();
@@ -5260,12 +5381,6 @@
     await applyBackup(record);
   }
 
-  // The label keys of a count of each list's records: one, and any other number.
-  const COUNTED = {
-    products: ['nProduct', 'nProducts'], sales: ['nSale', 'nSales'], purchases: ['nPurchase', 'nPurchases'],
-    customers: ['nCustomer', 'nCustomers'], suppliers: ['nSupplier', 'nSuppliers'], expenses: ['nExpense', 'nExpenses']
-  };
-
   // What a restore of `record` replaces `now` with, in the interface's language: the count of each
   // list, and the dates of the first and last sale.
   function restoreQuestion(record, now) {
@@ -5278,7 +5393,7 @@
         if (first === null || d < first) first = d;
         if (last === null || d > last) last = d;
       });
-      const counts = LISTS.map(function (k) { return counted(COUNTED[k][0], COUNTED[k][1], r[k].length); }).join(', ');
+      const counts = LISTS.map(function (k) { return counted(RECORD_LISTS[k].counted[0], RECORD_LISTS[k].counted[1], r[k].length); }).join(', ');
       return first !== null ? counts + '; ' + fill(sentence('salesFromTo'), { first: first, last: last }) : counts;
     };
     return fill(sentence('restoreAsk'), { file: holds(record), shop: unreadable() ? sentence('holdsUnreadable') : holds(now) });
@@ -5607,39 +5722,6 @@
     return function (r) { return r[k]; };
   }
 
-  // Each list's file name part, the text-table key of its button, and its columns in file order:
-  // heading key and value. The sales export adds the due that the sales table shows.
-  const CSV = {
-    products: { file: 'Products', label: 'products', cols: [
-      ['recordId', member('id')], ['nameBn', member('nameBn')], ['nameEn', member('nameEn')],
-      ['category', function (p) { return catName(p.category); }], ['company', member('company')],
-      ['code', member('code')], ['unit', member('unit')], ['qty', member('qty')], ['minStock', member('min')],
-      ['buy', member('buy')], ['price', member('sell')], ['expiryDate', member('expiry')],
-      ['image', picturePath], ['note', member('note')]
-    ] },
-    sales: { file: 'Sales', label: 'sales', cols: [
-      ['recordId', member('id')], ['date', member('date')], ['customer', member('customer')],
-      ['product', member('product')], ['qty', member('qty')], ['total', member('total')], ['paid', member('paid')],
-      ['due', function (s) { const d = saleDue(s); return isNaN(d) ? 0 : d; }] // the money format shows NaN as 0
-    ] },
-    purchases: { file: 'Purchases', label: 'purchase', cols: [
-      ['recordId', member('id')], ['date', member('date')], ['supplier', member('supplier')],
-      ['product', member('product')], ['qty', member('qty')], ['total', member('total')]
-    ] },
-    customers: { file: 'Customers', label: 'customers', cols: [
-      ['recordId', member('id')], ['date', member('date')], ['personName', member('name')],
-      ['phone', member('phone')], ['area', member('area')], ['due', member('due')]
-    ] },
-    suppliers: { file: 'Suppliers', label: 'suppliers', cols: [
-      ['recordId', member('id')], ['date', member('date')], ['personName', member('name')],
-      ['phone', member('phone')], ['due', member('due')]
-    ] },
-    expenses: { file: 'Expenses', label: 'expenses', cols: [
-      ['recordId', member('id')], ['date', member('date')], ['category', member('category')],
-      ['note', member('note')], ['sum', member('amount')]
-    ] }
-  };
-
   // Pictures stay out of the file: a path is named, a picture stored in the record is marked.
   function picturePath(p) {
     return typeof p.image === 'string' && /^data:/i.test(p.image) ? '(picture)' : p.image;
@@ -5659,7 +5741,7 @@
 
   // The whole file's text, the stored order kept.
   function csvText(record, key) {
-    const cols = CSV[key].cols;
+    const cols = RECORD_LISTS[key].csv.cols;
     const rows = record[key];
     const lines = new Array(rows.length + 1);
     lines[0] = cols.map(function (c) { return csvCell(tr(c[0])); }).join(',');
@@ -5674,8 +5756,8 @@
 
   // Named like the backup: the list and the UTC date.
   function exportList(key) {
-    if (!has(CSV, key)) return;
-    saveFile('Vantri-Grocery-' + CSV[key].file + '-' + today() + '.csv', 'text/csv;charset=utf-8', csvText(shownRecord(), key));
+    if (!has(RECORD_LISTS, key)) return;
+    saveFile('Vantri-Grocery-' + RECORD_LISTS[key].csv.file + '-' + today() + '.csv', 'text/csv;charset=utf-8', csvText(shownRecord(), key));
   }
 
   // ---- Files: workbook export --------------------------------------------------------------
@@ -5721,7 +5803,7 @@
 
   // Sheet names may not hold \ / ? * [ ] : and hold at most 31 characters.
   function sheetName(key) {
-    return tr(CSV[key].label).replace(/[\\/?*[\]:]/g, '-').slice(0, 31);
+    return tr(RECORD_LISTS[key].csv.label).replace(/[\\/?*[\]:]/g, '-').slice(0, 31);
   }
 
   // The workbook's parts by path, as texts. Texts go to one shared table, each text once.
@@ -5741,7 +5823,7 @@
     };
     const parts = {};
     LISTS.forEach(function (key, n) {
-      const cols = CSV[key].cols;
+      const cols = RECORD_LISTS[key].csv.cols;
       const rows = record[key];
       const widths = cols.map(function (c) { return tr(c[0]).length; });
       const names = cols.map(function (c, j) { return columnName(j); });
@@ -5892,12 +5974,8 @@
 
   // The sample's records, counted per list in words ("13 products, 3 sales and 3 customers").
   function sampleText(found) {
-    const words = {
-      products: ['nProduct', 'nProducts'], sales: ['nSale', 'nSales'], purchases: ['nPurchase', 'nPurchases'],
-      customers: ['nCustomer', 'nCustomers'], suppliers: ['nSupplier', 'nSuppliers'], expenses: ['nExpense', 'nExpenses']
-    };
     const parts = LISTS.filter(function (k) { return found[k].length > 0; }).map(function (k) {
-      return counted(words[k][0], words[k][1], found[k].length);
+      return counted(RECORD_LISTS[k].counted[0], RECORD_LISTS[k].counted[1], found[k].length);
     });
     return parts.length < 2 ? parts.join('') : parts.slice(0, -1).join(', ') + sentence('lastAnd') + parts[parts.length - 1];
   }

@@ -19,8 +19,33 @@ function pageKeys() {
   });
 }
 
-// Keys that are shown as they are on purpose (the expenses table's heading `amount`).
-const SHOWN_AS_KEY = ['amount'];
+/**
+ * The label keys that the table of the record's lists (RECORD_LISTS) names: each list's message of
+ * a record added, its counts, its form's fields, its columns, its spreadsheet button and headings.
+ * Its members that are made at run time (functions) are passed over; the keys are literals.
+ */
+function listTableKeys() {
+  const keys = [];
+  const member = (list, name) => {
+    const found = entries(list).find(([k]) => k === name);
+    return found ? found[1] : null;
+  };
+  for (const [, list] of entries(constantNode('RECORD_LISTS'))) {
+    keys.push(constantValue(member(list, 'added')), ...constantValue(member(list, 'counted')));
+    const fields = member(list, 'fields');
+    if (fields.type === 'ArrayExpression') keys.push(...fields.elements.map((f) => constantValue(f.elements[0])));
+    const cols = member(list, 'cols');
+    if (cols.type === 'ArrayExpression') keys.push(...constantValue(cols));
+    const csv = member(list, 'csv');
+    keys.push(constantValue(member(csv, 'label')), ...member(csv, 'cols').elements.map((c) => constantValue(c.elements[0])));
+  }
+  expect(keys.length).toBeGreaterThan(60);
+  return keys;
+}
+
+// Keys that are shown as they are on purpose (the expenses table's heading `amount`, the
+// purchases table's heading `id`).
+const SHOWN_AS_KEY = ['amount', 'id'];
 
 test.describe('labels', () => {
   test('every label is a pair of two non-empty texts, Bengali first', () => {
@@ -41,7 +66,7 @@ test.describe('labels', () => {
     const used = new Set([
       ...literalArguments('tr'), ...literalArguments('sentence'), ...literalArguments('counted', 0),
       ...literalArguments('counted', 1), ...membersRead('T'),
-      ...Object.values(constantValue(constantNode('ADDED'))), ...Object.values(constantValue(constantNode('COUNTED'))).flat(),
+      ...listTableKeys(),
     ]);
     expect(literalArguments('sentence').length).toBeGreaterThan(20);
     // The page table names each page by its label key.
