@@ -5,24 +5,48 @@
 // all windows share, the change is made to the newest stored record and saved, then one redraw
 // step draws what it touched.
 //
-// Sections, in the order data flows:
-//   Constants and labels   storage keys, limits, messages, the label table T, categories, forms
-//   State                  the record in memory, the language, the page, what else is on screen
+// Sections, in the order data flows (each heading below reads as its line here):
+//   Constants and labels   storage keys, limits, messages, the label table T, the tuned figures
+//                          (TUNING), categories, the lists' table (RECORD_LISTS), the sample
+//   State                  the record in memory, the language, the page, what else is on screen,
+//                          and every long-lived container with the section that changes it
 //   The stored record      reading the stored record into a usable one
-//   The stored text        the record written as JSON, piece by piece
-//   The change path        commit (lock, revision, write) and apply (commit, then redraw)
+//   The stored text, written piece by piece
+//                          the record written as JSON, piece by piece, and made in idle time
+//   The change path        effects and results, the windows' lock and revision, commit
+//   The journal            every change kept on disk before it is shown as saved; the start's
+//                          recovery
+//   The change path, continued
+//                          the step under the lock, the save (saveDB) and apply
 //   Helpers                escaping, labels and sentences (tr, sentence, fill), numbers, money, dates
+//   Idle work              the one scheduler of work done while the page is idle
 //   Figures                sums and the estimates of the dashboard, reports and backup pages
-//   Page parts             heading, cards, the one table builder and its columns
+//   Page parts             heading, cards, columns, the search box
+//   Long tables            the one table builder, each table's record, rows drawn near the view
 //   Pages                  the page table PAGES and one builder per page
-//   Drawing                the navigation and the page, the one redraw step (redraw), typed text kept
+//   Drawing                the navigation and the page, mount, the one redraw step (drawChange,
+//                          redraw), typed text kept
+//   Drawing: the bars across the top and the pause
+//                          the bars of the file on view, the damaged text and what came back;
+//                          the writing controls switched off while writing is paused
 //   Events                 what each `data-action` does (ACTIONS) and the listeners
 //   Searches               the catalogue's search and the record pages' search
-//   Dialogs                the add form and its suggestions, the product editor, pictures
+//   Dialogs: the add form  the add form, its figures and its save
+//   Dialogs: the add form's suggestions
+//                          the suggestions as a field is typed in
+//   Dialogs: the product editor
+//                          the editor, its save and the choice between two windows' values
+//   Pictures               a product's picture, stored small; shrinking the stored ones
 //   The cash memo          a sale's memo, on paper on its own
-//   Files                  backup, restore, view of a file, archive, spreadsheet and workbook
-//   Settings, language and theme
-//   Start-up
+//   Files: backup, restore, view and archive
+//                          the backup file, the restore, a file on view, the archive
+//   Files: spreadsheet export
+//                          one CSV file per list
+//   Files: workbook export
+//                          every list in one workbook
+//   Settings, the sample records, language and theme
+//                          the shop's details, removing the sample, the two languages, the theme
+//   Start-up               reading the record, the journal's recovery, the first drawing
 //
 // KEPT ON PURPOSE. These look like slips but are the described behaviour; the tests pin each one,
 // and shops know the screens as they are. Change them only with the description. Each site says
@@ -49,7 +73,7 @@
 (function () {
   'use strict';
 
-  // ---- Constants and labels ----------------------------------------------------------------
+  // ---- Constants and labels ---------------------------------------------------------------------
 
   const DBKEY = 'vantri_grocery_db_v1';
   const LANGKEY = 'vantri_grocery_lang';
@@ -633,10 +657,10 @@
     };
   })();
 
-  // ---- State -------------------------------------------------------------------------------
+  // ---- State ------------------------------------------------------------------------------------
   //
   // What changes while the page runs, each with the one section that assigns it:
-  //   db      the shop's record in memory: the stored record (load) and the change path (write)
+  //   db      the shop's record in memory: the stored record (load) and the change path (saveDB)
   //   lang    the interface language: the redraw step, for a language effect
   //   page    the key of the page on show: the redraw step, for a navigation effect
   //   dbText  the text this page last read from or wrote under DBKEY (a stored text that differs
@@ -647,7 +671,27 @@
   //
   // Everything else that lasts is derived, and kept by what it is derived from: memoised on the
   // identity of the record, list or table it was made from (a WeakMap beside its maker), so that it
-  // cannot outlive it; every change puts a new record with new lists in place.
+  // cannot outlive it; every change puts a new record with new lists in place. The long-lived
+  // containers, each changed by one section only (its own), are:
+  //   damagedRecords   the records read from a damaged text                  The stored record
+  //   piecesOf         each record's text in pieces                          The stored text
+  //   presence         this window's share of the open windows' lock         The change path
+  //   openRevisions    the IndexedDB database, opened once                   The change path
+  //   moneyFormat      the Bengali number format, made once                  Helpers
+  //   idle             the idle tasks and the callback asked for             Idle work
+  //   productMatcher   the names' tree of the last catalogue                 Figures
+  //   groupKey         a product text's best-seller key, by text             Figures
+  //   books            each record's report book                             Figures
+  //   draft            the plans of the tables being built                   Long tables
+  //   filling          the tables on show with work left                     Long tables
+  //   tableRecords     each table element's record (its search index too)    Long tables
+  //   keptTables       the record pages' tables kept while away              Drawing
+  //   barsDrawn        each bar across the top with the markup it came from  Drawing: the bars
+  //   catalogueNames   a catalogue's names, both to each, for the search     Searches
+  //   suggestionTexts  each list's suggestion texts                          Dialogs: suggestions
+  //   shrinking        the stored pictures' smaller forms                    Pictures
+  //   loadZip          the zip library, loaded once                          Files: workbook
+  //   samplesFound     each record's sample records                          Settings
 
   let db;
   let lang;
@@ -695,7 +739,7 @@
     return screen.view ? screen.view.record : db;
   }
 
-  // ---- The stored record -------------------------------------------------------------------
+  // ---- The stored record ------------------------------------------------------------------------
 
   function clone(o) {
     return JSON.parse(JSON.stringify(o));
@@ -811,7 +855,7 @@
     if (read.damaged) damagedRecords.add(db);
   }
 
-  // ---- The stored text, written piece by piece ---------------------------------------------
+  // ---- The stored text, written piece by piece --------------------------------------------------
 
   //
   // A save writes the whole record as `JSON.stringify` would, character for character, but only
@@ -911,7 +955,7 @@
     });
   }
 
-  // ---- The change path ---------------------------------------------------------------------
+  // ---- The change path --------------------------------------------------------------------------
 
   //
   // Every window of the application keeps its own copy of local storage, which another window's
@@ -1023,7 +1067,7 @@
     });
   }
 
-  // ---- The journal
+  // ---- The journal ------------------------------------------------------------------------------
   //
   // Local storage reaches the disk late: the browser writes an origin's storage in batches, 5 s
   // after a change at the earliest, and a year's record only every three quarters of an hour; a
@@ -1346,7 +1390,7 @@
     return read.entries.length > 0 || read.news.size > 0 || (STARTED && counted > 0 && read.oldest !== null && read.oldest <= counted);
   }
 
-  // ---- The change path, continued
+  // ---- The change path, continued ---------------------------------------------------------------
 
   function localRevision() {
     const n = parseInt(readPref(REVKEY), 10);
@@ -1657,7 +1701,7 @@
     }
   }
 
-  // ---- Helpers -----------------------------------------------------------------------------
+  // ---- Helpers ----------------------------------------------------------------------------------
 
   function has(o, k) {
     return Object.prototype.hasOwnProperty.call(o, k);
@@ -1835,7 +1879,7 @@
     return two(h % 12 || 12) + ':' + two(at.getMinutes()) + (seconds ? ':' + two(at.getSeconds()) : '') + (h < 12 ? ' AM' : ' PM');
   }
 
-  // ---- Idle work ---------------------------------------------------------------------------
+  // ---- Idle work --------------------------------------------------------------------------------
   //
   // One scheduler for all the work that waits for the page to be idle: the stored text's pieces
   // (preparePieces), the rows still to be written (fillSoon) and the searches' indexes
@@ -1888,7 +1932,7 @@
     if (by < Infinity) askIdle(by);
   }
 
-  // ---- Figures -----------------------------------------------------------------------------
+  // ---- Figures ----------------------------------------------------------------------------------
 
   // Sums add the stored values as numbers, in stored order and without rounding; a record that
   // lacks the field makes the sum not-a-number, which the money format shows as zero.
@@ -2330,7 +2374,7 @@
     return countText(Math.round(share * 100)) + '%';
   }
 
-  // ---- Page parts --------------------------------------------------------------------------
+  // ---- Page parts -------------------------------------------------------------------------------
 
   // Title and subtitle are texts; `a` is the markup of the heading's actions, which the print
   // button follows; `note`, markup after the title. The shop line above the title (the shop of
@@ -2517,7 +2561,7 @@
     return fill(sentence('shownOf'), { n: countText(n), m: countText(m) });
   }
 
-  // ---- Long tables -------------------------------------------------------------------------
+  // ---- Long tables ------------------------------------------------------------------------------
   //
   // Every table of the pages is built, mounted, filled, searched and patched here. What a table
   // is lives in one record per table element (tableOf), made when the table goes into the page:
@@ -2975,7 +3019,7 @@
     return shown;
   }
 
-  // ---- Pages -------------------------------------------------------------------------------
+  // ---- Pages ------------------------------------------------------------------------------------
 
   // The pages, in display order. Navigation, drawing and the redraw step all read this table:
   //   key     the page's key, which is also the label key of its name;
@@ -3494,7 +3538,7 @@
       '<div class="notice">' + esc(sentence('memoNote')) + '</div></section>';
   }
 
-  // ---- Drawing -----------------------------------------------------------------------------
+  // ---- Drawing ----------------------------------------------------------------------------------
 
   function $(id) {
     return document.getElementById(id);
@@ -3588,29 +3632,6 @@
     drawBars();
     renderNav();
     render();
-  }
-
-  // The bars across the top of the window, from the screen's state, top to bottom: what the start
-  // brought back, the file on view, the damaged stored text. A bar whose markup is the same as
-  // when it was drawn is left as it is (its controls keep focus).
-  const barsDrawn = new WeakMap(); // bar element -> the markup it was drawn from
-  function drawBars() {
-    const shell = document.querySelector('.app-shell');
-    let at = null;
-    [['recoveredBar', recoveredBar(screen.recovered)], ['viewBar', viewBar(screen.view)], ['damageBar', damageBar(unreadable())]]
-      .forEach(function (bar) {
-        let el = $(bar[0]);
-        if (el && barsDrawn.get(el) !== bar[1]) {
-          el.remove();
-          el = null;
-        }
-        if (!el && bar[1]) {
-          (at || shell).insertAdjacentHTML(at ? 'afterend' : 'afterbegin', bar[1]);
-          el = $(bar[0]);
-          barsDrawn.set(el, bar[1]);
-        }
-        if (el) at = el;
-      });
   }
 
   // Before the shopkeeper goes from the page on show to page `next`: a record page's tables are
@@ -3948,7 +3969,129 @@
     return marked ? marked.value : el.options.length ? el.options[0].value : '';
   }
 
-  // ---- Events ------------------------------------------------------------------------------
+  // ---- Drawing: the bars across the top and the pause -------------------------------------------
+
+  // The bars across the top of the window, from the screen's state, top to bottom: what the start
+  // brought back, the file on view, the damaged stored text. A bar whose markup is the same as
+  // when it was drawn is left as it is (its controls keep focus).
+  const barsDrawn = new WeakMap(); // bar element -> the markup it was drawn from
+  function drawBars() {
+    const shell = document.querySelector('.app-shell');
+    let at = null;
+    [['recoveredBar', recoveredBar(screen.recovered)], ['viewBar', viewBar(screen.view)], ['damageBar', damageBar(unreadable())]]
+      .forEach(function (bar) {
+        let el = $(bar[0]);
+        if (el && barsDrawn.get(el) !== bar[1]) {
+          el.remove();
+          el = null;
+        }
+        if (!el && bar[1]) {
+          (at || shell).insertAdjacentHTML(at ? 'afterend' : 'afterbegin', bar[1]);
+          el = $(bar[0]);
+          barsDrawn.set(el, bar[1]);
+        }
+        if (el) at = el;
+      });
+  }
+
+  // The bar across the top while a file is on show, in both languages; '' while none is.
+  function viewBar(view) {
+    if (!view) return '';
+    const values = { name: view.name, date: view.date };
+    return '<div id="viewBar" class="viewbar" role="status"><span id="viewReason">' +
+      esc(fill(T.viewBar[0], values)) + '<br>' + esc(fill(T.viewBar[1], values)) + '</span>' +
+      '<button class="primary" id="closeView" data-action="closeView">' + esc(T.closeView[0] + ' / ' + T.closeView[1]) +
+      '</button></div>';
+  }
+
+  // A stored text that is not the shop's record (readRecord): the bar across the top says so in
+  // both languages, and offers to download the text as it is, to restore a backup, and to start
+  // afresh. It is there exactly while the text is damaged; '' otherwise.
+  function damageBar(damaged) {
+    if (!damaged) return '';
+    const both = function (key) { return esc(T[key][0] + ' / ' + T[key][1]); };
+    return '<div id="damageBar" class="viewbar damagebar" role="alert"><span id="damageReason">' +
+      esc(T.damagedBar[0]) + '<br>' + esc(T.damagedBar[1]) + '</span><span class="toolbar">' +
+      '<button class="primary" data-action="downloadStored">' + both('downloadStored') + '</button>' +
+      '<label class="ghost filelabel">' + both('restore') +
+      '<input type="file" data-action="restore" accept="application/json"></label>' +
+      '<button class="ghost" data-action="startAfresh">' + both('startAfresh') + '</button></span></div>';
+  }
+
+  // What the start brought back from the journal (screen.recovered): the bar across the top names
+  // each change, in both languages, so that nothing is typed in twice; it stays until dismissed.
+  // '' when there is none.
+  function recoveredBar(told) {
+    if (!told) return '';
+    const line = function (side) {
+      const part = function (one, many, entries) {
+        if (!entries.length) return '';
+        const n = side ? String(entries.length) : wholeAmount(entries.length);
+        const list = entries.map(function (entry) { return entryText(entry, side); }).join('; ');
+        return fill(T[entries.length === 1 ? one : many][side], { n: n, list: list }) + ' ';
+      };
+      return part('recoveredOne', 'recoveredMany', told.back) + part('unshownOne', 'unshownMany', told.unshown) +
+        T[told.back.length + told.unshown.length === 1 ? 'recoveredKeepOne' : 'recoveredKeep'][side];
+    };
+    return '<div id="recoveredBar" class="viewbar damagebar" role="alert"><span>' + esc(line(0)) + '<br>' + esc(line(1)) +
+      '</span><button class="primary" data-action="dismissRecovered">' + esc(T.dismiss[0] + ' / ' + T.dismiss[1]) +
+      '</button></div>';
+  }
+
+  // A journal entry as the bar names it, in Bengali (`side` 0) or English (1): what it was, and
+  // the time of day it was made (the clock's digits and hours).
+  function entryText(entry, side) {
+    const label = function (key, values) { return fill(T[key][side], values || {}); };
+    const item = entry.item || {};
+    const op = entry.as || entry.op;
+    let what;
+    if (op === 'append' || op === 'replace') {
+      const amount = { sales: item.total, purchases: item.total, expenses: item.amount };
+      const values = { who: plain(entry.list === 'purchases' ? item.supplier : entry.list === 'sales' ? item.customer : item.name),
+        what: plain(entry.list === 'products' ? (side ? item.nameEn : item.nameBn) : item.category), amount: money(amount[entry.list]) };
+      what = label({ sales: 'backSale', purchases: 'backPurchase', expenses: 'backExpense', customers: 'backCustomer',
+        suppliers: 'backSupplier' }[entry.list] || 'backProduct', values);
+    } else if (op === 'remove') {
+      what = label('backRemoved', { what: (entry.items || []).map(function (p) { return plain(p && (side ? p.nameEn : p.nameBn)); }).join(', ') });
+    } else if (op === 'member') what = label('backSettings');
+    else {
+      const kinds = { restore: 'backRestore', archive: 'backArchive', afresh: 'backAfresh', shrink: 'backShrink', sample: 'backSample' };
+      what = label(has(kinds, entry.kind) ? kinds[entry.kind] : 'backWhole', { from: entry.prefs ? plain(entry.prefs[ARCHIVEKEY]) : '' });
+    }
+    return label('recoveredAt', { what: what, time: timeText(new Date(entry.time), side ? ASCII_DIGITS : BENGALI_DIGITS, false) });
+  }
+
+  // While writing is paused (a file on view, a damaged stored text), every control of the page on
+  // show whose action is paused (see ACTIONS), and every field that such an action saves
+  // (data-saves), is switched off with the reason, which the page's note place (viewNoteSlot)
+  // shows too. Only within `scope` (an element of the work area, or the whole) when given.
+  function lockView(scope) {
+    const reason = pauseReason();
+    if (!reason) return;
+    const main = scope || $('main');
+    const off = Array.prototype.filter.call(main.querySelectorAll('[data-action]'), function (el) {
+      return pausedAction(el.getAttribute('data-action'));
+    });
+    main.querySelectorAll('[data-saves]').forEach(function (group) {
+      if (pausedAction(group.getAttribute('data-saves'))) off.push.apply(off, group.querySelectorAll('input, select, textarea'));
+    });
+    off.forEach(function (el) {
+      el.disabled = true;
+      el.title = reason;
+      el.setAttribute('aria-describedby', screen.view ? 'viewReason' : 'damageReason');
+      const label = el.closest('label');
+      if (label) {
+        label.classList.add('off');
+        label.title = reason;
+      }
+    });
+    main.querySelectorAll('[data-viewonly]').forEach(function (note) {
+      note.className = 'notice';
+      note.textContent = reason;
+    });
+  }
+
+  // ---- Events -----------------------------------------------------------------------------------
 
   // What a control does, by the event and the control's `data-action`. The markup carries the
   // action; one listener per event kind, on the document and added once at start-up, looks it up
@@ -4188,7 +4331,7 @@
     redraw({ part: 'closing' });
   }
 
-  // ---- Searches ----------------------------------------------------------------------------
+  // ---- Searches ---------------------------------------------------------------------------------
 
   // Shows the rows of the products that match and hides the others; nothing is built again, and
   // the search box keeps its text and focus.
@@ -4370,7 +4513,7 @@
     $('searchNote').textContent = typed === '' ? '' : tr('searchedFor') + ': \u201C' + typed + '\u201D \u2014 ' + count;
   }
 
-  // ---- Dialogs: the add form ---------------------------------------------------------------
+  // ---- Dialogs: the add form --------------------------------------------------------------------
 
   // One dialog at a time, modal, named by its heading (which its builder gives the id
   // dialogTitle). It takes focus to its first field (or the field `first` names) and closes through
@@ -4465,7 +4608,7 @@
     { type: type, chosen: null, totalTyped: false, suggest: null }, sale ? 'f_product' : null);
   }
 
-  // ---- Dialogs: the add form's suggestions -------------------------------------------------
+  // ---- Dialogs: the add form's suggestions ------------------------------------------------------
 
   // Each list's suggestion texts, one per record: its texts (RECORD_LISTS' `found`) folded as the searches fold
   // texts, each on a line of its own between line breaks, so that a text that begins a field is
@@ -4788,7 +4931,7 @@
     }
   }
 
-  // ---- Dialogs: the product editor ---------------------------------------------------------
+  // ---- Dialogs: the product editor --------------------------------------------------------------
 
   // A product's id as the text its buttons carry in `data-id` (absent ids draw as empty).
   function idText(v) {
@@ -4998,7 +5141,7 @@
     form.querySelector('.conflicts input').focus();
   }
 
-  // ---- Pictures ----------------------------------------------------------------------------
+  // ---- Pictures ---------------------------------------------------------------------------------
 
   // A chosen file becomes the pending picture once read and made small, unless its dialog has been
   // closed meanwhile, or the picture was chosen again or removed since (`choice`: the newest
@@ -5185,7 +5328,7 @@
     });
   }
 
-  // ---- The cash memo -----------------------------------------------------------------------
+  // ---- The cash memo ----------------------------------------------------------------------------
 
   // A sale's cash memo goes to paper on its own: the memo is put after the frame, the body marked
   // `memoprint` (on paper only the memo shows, styles.css), and the browser's print opened. Roll
@@ -5261,7 +5404,7 @@
       '<p class="memothanks">' + esc(sentence('memoThanks')) + '</p></section>';
   }
 
-  // ---- Files: backup, restore, view and archive --------------------------------------------
+  // ---- Files: backup, restore, view and archive -------------------------------------------------
 
   // Writes the record as indented JSON and hands it to the browser as a download. The record is
   // not changed; only the time of the download is kept, under its own key, for the reminders.
@@ -5460,73 +5603,6 @@
     redraw({ all: true });
   }
 
-  // The bar across the top while a file is on show, in both languages; '' while none is.
-  function viewBar(view) {
-    if (!view) return '';
-    const values = { name: view.name, date: view.date };
-    return '<div id="viewBar" class="viewbar" role="status"><span id="viewReason">' +
-      esc(fill(T.viewBar[0], values)) + '<br>' + esc(fill(T.viewBar[1], values)) + '</span>' +
-      '<button class="primary" id="closeView" data-action="closeView">' + esc(T.closeView[0] + ' / ' + T.closeView[1]) +
-      '</button></div>';
-  }
-
-  // A stored text that is not the shop's record (readRecord): the bar across the top says so in
-  // both languages, and offers to download the text as it is, to restore a backup, and to start
-  // afresh. It is there exactly while the text is damaged; '' otherwise.
-  function damageBar(damaged) {
-    if (!damaged) return '';
-    const both = function (key) { return esc(T[key][0] + ' / ' + T[key][1]); };
-    return '<div id="damageBar" class="viewbar damagebar" role="alert"><span id="damageReason">' +
-      esc(T.damagedBar[0]) + '<br>' + esc(T.damagedBar[1]) + '</span><span class="toolbar">' +
-      '<button class="primary" data-action="downloadStored">' + both('downloadStored') + '</button>' +
-      '<label class="ghost filelabel">' + both('restore') +
-      '<input type="file" data-action="restore" accept="application/json"></label>' +
-      '<button class="ghost" data-action="startAfresh">' + both('startAfresh') + '</button></span></div>';
-  }
-
-  // What the start brought back from the journal (screen.recovered): the bar across the top names
-  // each change, in both languages, so that nothing is typed in twice; it stays until dismissed.
-  // '' when there is none.
-  function recoveredBar(told) {
-    if (!told) return '';
-    const line = function (side) {
-      const part = function (one, many, entries) {
-        if (!entries.length) return '';
-        const n = side ? String(entries.length) : wholeAmount(entries.length);
-        const list = entries.map(function (entry) { return entryText(entry, side); }).join('; ');
-        return fill(T[entries.length === 1 ? one : many][side], { n: n, list: list }) + ' ';
-      };
-      return part('recoveredOne', 'recoveredMany', told.back) + part('unshownOne', 'unshownMany', told.unshown) +
-        T[told.back.length + told.unshown.length === 1 ? 'recoveredKeepOne' : 'recoveredKeep'][side];
-    };
-    return '<div id="recoveredBar" class="viewbar damagebar" role="alert"><span>' + esc(line(0)) + '<br>' + esc(line(1)) +
-      '</span><button class="primary" data-action="dismissRecovered">' + esc(T.dismiss[0] + ' / ' + T.dismiss[1]) +
-      '</button></div>';
-  }
-
-  // A journal entry as the bar names it, in Bengali (`side` 0) or English (1): what it was, and
-  // the time of day it was made (the clock's digits and hours).
-  function entryText(entry, side) {
-    const label = function (key, values) { return fill(T[key][side], values || {}); };
-    const item = entry.item || {};
-    const op = entry.as || entry.op;
-    let what;
-    if (op === 'append' || op === 'replace') {
-      const amount = { sales: item.total, purchases: item.total, expenses: item.amount };
-      const values = { who: plain(entry.list === 'purchases' ? item.supplier : entry.list === 'sales' ? item.customer : item.name),
-        what: plain(entry.list === 'products' ? (side ? item.nameEn : item.nameBn) : item.category), amount: money(amount[entry.list]) };
-      what = label({ sales: 'backSale', purchases: 'backPurchase', expenses: 'backExpense', customers: 'backCustomer',
-        suppliers: 'backSupplier' }[entry.list] || 'backProduct', values);
-    } else if (op === 'remove') {
-      what = label('backRemoved', { what: (entry.items || []).map(function (p) { return plain(p && (side ? p.nameEn : p.nameBn)); }).join(', ') });
-    } else if (op === 'member') what = label('backSettings');
-    else {
-      const kinds = { restore: 'backRestore', archive: 'backArchive', afresh: 'backAfresh', shrink: 'backShrink', sample: 'backSample' };
-      what = label(has(kinds, entry.kind) ? kinds[entry.kind] : 'backWhole', { from: entry.prefs ? plain(entry.prefs[ARCHIVEKEY]) : '' });
-    }
-    return label('recoveredAt', { what: what, time: timeText(new Date(entry.time), side ? ASCII_DIGITS : BENGALI_DIGITS, false) });
-  }
-
   // Hands the stored text, exactly as it is, to the browser as a download; returns its name.
   function saveStoredText() {
     const name = 'Vantri-Grocery-Unreadable-Record-' + fileTime() + '.json';
@@ -5551,36 +5627,6 @@
     screen.view = null;
     followStored();
     redraw({ all: true });
-  }
-
-  // While writing is paused (a file on view, a damaged stored text), every control of the page on
-  // show whose action is paused (see ACTIONS), and every field that such an action saves
-  // (data-saves), is switched off with the reason, which the page's note place (viewNoteSlot)
-  // shows too. Only within `scope` (an element of the work area, or the whole) when given.
-  function lockView(scope) {
-    const reason = pauseReason();
-    if (!reason) return;
-    const main = scope || $('main');
-    const off = Array.prototype.filter.call(main.querySelectorAll('[data-action]'), function (el) {
-      return pausedAction(el.getAttribute('data-action'));
-    });
-    main.querySelectorAll('[data-saves]').forEach(function (group) {
-      if (pausedAction(group.getAttribute('data-saves'))) off.push.apply(off, group.querySelectorAll('input, select, textarea'));
-    });
-    off.forEach(function (el) {
-      el.disabled = true;
-      el.title = reason;
-      el.setAttribute('aria-describedby', screen.view ? 'viewReason' : 'damageReason');
-      const label = el.closest('label');
-      if (label) {
-        label.classList.add('off');
-        label.title = reason;
-      }
-    });
-    main.querySelectorAll('[data-viewonly]').forEach(function (note) {
-      note.className = 'notice';
-      note.textContent = reason;
-    });
   }
 
   // Archiving: the dated records before a chosen date are written to a file, which is read back
@@ -5712,7 +5758,7 @@
     });
   }
 
-  // ---- Files: spreadsheet export -----------------------------------------------------------
+  // ---- Files: spreadsheet export ----------------------------------------------------------------
 
   // A list as a spreadsheet program opens it without questions: UTF-8 with a byte-order mark (or
   // Bengali shows as mojibake), comma separated, quoted per RFC 4180, CRLF line ends, a heading
@@ -5760,7 +5806,7 @@
     saveFile('Vantri-Grocery-' + RECORD_LISTS[key].csv.file + '-' + today() + '.csv', 'text/csv;charset=utf-8', csvText(shownRecord(), key));
   }
 
-  // ---- Files: workbook export --------------------------------------------------------------
+  // ---- Files: workbook export -------------------------------------------------------------------
 
   // Every list in one Excel workbook (Office Open XML), a sheet per list with the CSV files'
   // headings and values: texts are text cells (kept exactly as typed: no apostrophe before a
@@ -5930,7 +5976,7 @@
     }
   }
 
-  // ---- Settings, language and theme --------------------------------------------------------
+  // ---- Settings, the sample records, language and theme -----------------------------------------
 
   // The records of `record` that are the sample's as a new shop starts with them: in each list,
   // the entries with a sample record's id whose every member is that record's, unchanged (a dated
@@ -6062,7 +6108,7 @@
     $('themeBtn').setAttribute('aria-pressed', String(document.body.classList.contains('light')));
   }
 
-  // ---- Start-up ----------------------------------------------------------------------------
+  // ---- Start-up ---------------------------------------------------------------------------------
 
   // This window's share of the presence lock and the journal are asked for first, the origin's
   // storage read in while the journal's database opens; the stored record is read once the

@@ -192,6 +192,10 @@ test.describe('looking at a file', () => {
         await expect(first).toHaveAttribute('title', /close the view first/);
       }
     }
+    // So are those of the rows written after the first draw (near the view, or in idle time).
+    await goTo(page, 'products');
+    await expect(page.locator('#main .editp, #main .delp')).toHaveCount(2 * heavy.products.length);
+    await expect(page.locator('#main .editp:enabled, #main .delp:enabled')).toHaveCount(0);
     await goTo(page, 'backup');
     await expect(page.locator('#main [data-viewonly]')).toContainText('restoring, archiving, settings and shrinking pictures are off');
     await expect(page.getByLabel('Open a file to look at')).toBeEnabled();
