@@ -36,6 +36,8 @@
 //                 event sent, to frame done; each run a day further back from today
 //   save ...      add form filled (untimed), click on its submit button until the second frame
 //                 done after the form is gone: the frame that follows the save is counted
+//   save a bill   the same for a sale of BILL_LINES items: each line but the last put on the bill
+//                 with Enter in its quantity (untimed), then the save of all of them in one change
 //   scroll        sales page: the element that scrolls the table is moved two client heights per
 //                 animation frame from top to bottom (at most BENCH_SCROLL_SECONDS, default 15);
 //                 the median, 90th percentile and longest interval between frames, and every long
@@ -105,6 +107,8 @@ const OTHER_PAGE = { ms: 150, ratio: 1.5 };
 const TWO_FRAMES_MS = 33.4;
 // At 4×, a save may take this much beyond its floors (local storage's write and the journal's flush).
 const SAVE_WORK_MS = 100;
+// The lines of the bill whose save is timed beside a sale's.
+const BILL_LINES = 10;
 // With the page's CPU slowed 4 times over, a shop's old PC: the targets of a quiet machine. Items
 // not named here have none at 4×; pages have no ratio to their floor there.
 const SLOW_TARGETS = {
@@ -565,6 +569,27 @@ async function measureSave(page, pageKey, opener, formId, values) {
   });
 }
 
+// A bill of `lines` items on the sales page: each line but the last typed in (untimed) and put on
+// the bill with Enter in its quantity, the last left in the fields, and the paid amount; then the
+// save, timed as measureSave times one.
+async function measureBill(page, products, lines) {
+  await goTo(page, 'sales');
+  return repeat(async (i) => {
+    await page.click('[data-addsimple="sales"]');
+    await page.fill('#f_customer', `বেঞ্চ বিল ${i + 1}`);
+    for (let n = 0; n < lines; n++) {
+      await page.fill('#f_product', products[n % products.length].nameBn);
+      await page.fill('#f_qty', String(n + 1));
+      await page.fill('#f_total', String(100 * (n + 1)));
+      if (n < lines - 1) await page.press('#f_qty', 'Enter');
+    }
+    await page.fill('#f_paid', '1000');
+    const result = await timeSubmit(page, 'simpleForm');
+    if (!result.closed) throw new Error('the bill is still open after saving');
+    return result;
+  });
+}
+
 async function measureScroll(page) {
   await goTo(page, 'sales');
   return repeat(() => page.evaluate(async ([step, budget]) => {
@@ -899,6 +924,9 @@ async function measureAll(browser, db, text, backupFile, rate) {
     });
     rows.push(row('save one sale (durable)', sale, { target: aim(TARGETS.save, slowSave), note: rate === 4 ? 'floors + 100 at 4×' : '' }));
     log(`save sale${tag}: ${stats(sale).median.toFixed(0)} ms`);
+    const bill = await measureBill(page, db.products, BILL_LINES);
+    rows.push(row(`save a bill of ${BILL_LINES} items`, bill, { target: aim(TARGETS.save, slowSave), note: `${BILL_LINES} sales in one change` }));
+    log(`save bill${tag}: ${stats(bill).median.toFixed(0)} ms`);
     const purchase = await measureSave(page, 'purchase', '[data-addsimple="purchases"]', 'simpleForm', {
       '#f_supplier': 'বেঞ্চ ডিলার #', '#f_product': db.products[1].nameBn, '#f_qty': 10, '#f_total': 900,
     });

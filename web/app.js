@@ -31,9 +31,12 @@
 //                          the writing controls switched off while writing is paused
 //   Events                 what each `data-action` does (ACTIONS) and the listeners
 //   Searches               the catalogue's search and the record pages' search
-//   Dialogs: the add form  the add form, its figures and its save
+//   Dialogs: the add form  one dialog at a time, the add form
 //   Dialogs: the add form's suggestions
 //                          the suggestions as a field is typed in
+//   Dialogs: the figures, the bill and the save
+//                          the total that follows the price, a sale's bill of several items and
+//                          its scans, the figures' checks, the ids, the save
 //   Dialogs: the product editor
 //                          the editor, its save and the choice between two windows' values
 //   Pictures               a product's picture, stored small; shrinking the stored ones
@@ -156,6 +159,10 @@
     addedMark: 4000,
     // How many suggestions a field shows at most.
     suggestions: 8,
+    // A scan: at least scanLeast keys, at most scanGap ms a key on average (a barcode scanner types
+    // a code in a few ms a key; the quickest typist takes about a hundred).
+    scanLeast: 4,
+    scanGap: 40,
     // How often the clock in the frame is written again.
     clockTick: 1000
   });
@@ -451,6 +458,19 @@
     walkIn: ['সাধারণ ক্রেতা', 'Walk-in customer'],
     memo: ['ক্যাশ মেমো', 'Cash memo'],
     memoOffer: ['সেইভ হয়েছে: {id}। ক্যাশ মেমো', 'Saved: {id}. Cash memo'],
+    // The sale form's bill of several items
+    billLines: ['বিলের পণ্য', 'Items on the bill'],
+    billTotal: ['বিলের মোট', 'Bill total'],
+    billLineTotal: ['দাম', 'Amount'],
+    removeLine: ['বাদ দিন', 'Remove'],
+    removeLineOf: ['বাদ দিন: {what}', 'Remove: {what}'],
+    billHint: ['পরিমাণের ঘরে এন্টার চাপলে পণ্যটি বিলে যোগ হয়; স্ক্যান করা পণ্য সরাসরি যোগ হয়।',
+      'Enter in the quantity adds the item to the bill; a scanned product is added at once.'],
+    billAdded: ['বিলে যোগ হয়েছে: {what}, {qty}', 'Added to the bill: {what}, {qty}'],
+    billRemoved: ['বিল থেকে বাদ: {what}', 'Removed from the bill: {what}'],
+    billSaved: ['বিল সেইভ হয়েছে: {n}টি পণ্য, মোট {total}', 'Bill saved: {n} items, total {total}'],
+    billMemoOffer: ['সেইভ হয়েছে: {id} থেকে {n}টি পণ্য। ক্যাশ মেমো', 'Saved: {n} items from {id}. Cash memo'],
+    memoItems: ['পণ্য', 'Items'],
     memoThanks: ['কেনাকাটার জন্য ধন্যবাদ। আবার আসবেন!', 'Thank you for shopping with us. Please come again!'],
     memoPaper: ['ক্যাশ মেমোর কাগজ', 'Cash memo paper'],
     paperRoll: ['{mm} মিমি রোল', '{mm} mm roll'],
@@ -1118,7 +1138,7 @@
 
   // An entry that applied twice would double what it did.
   function appliesOnce(entry) {
-    return entry.op === 'append' || entry.op === 'remove';
+    return entry.op === 'append' || entry.op === 'appends' || entry.op === 'remove';
   }
 
   // What the journal keeps of `made` (see prepare), the change that revision `revision` writes.
@@ -1126,7 +1146,11 @@
     const e = made.effect;
     const entry = { revision: revision, time: Date.now(), length: made.text.length, prefs: e.prefs || null };
     const list = e.list;
-    if (!made.anywhere && e.op === 'append') {
+    if (!made.anywhere && e.op === 'append' && e.count > 1) {
+      entry.op = 'appends';
+      entry.list = list;
+      entry.items = made.record[list].slice(e.index, e.index + e.count);
+    } else if (!made.anywhere && e.op === 'append') {
       entry.op = 'append';
       entry.list = list;
       entry.item = made.record[list][e.index];
@@ -1253,9 +1277,10 @@
   function applyEntry(record, entry) {
     const list = Array.isArray(record[entry.list]) ? record[entry.list] : null;
     if (entry.op === 'member') setMember(record, entry.member, entry.value);
-    else if (entry.op === 'append') {
-      if (list) list.push(entry.item);
-      else setMember(record, entry.list, [entry.item]);
+    else if (entry.op === 'append' || entry.op === 'appends') {
+      const items = entry.op === 'append' ? [entry.item] : entry.items;
+      if (list) list.push.apply(list, items);
+      else setMember(record, entry.list, items.slice());
     } else if (entry.op === 'replace' && list && entry.index < list.length) list[entry.index] = entry.item;
     else if (entry.op === 'remove' && list) {
       setMember(record, entry.list, list.filter(function (x, i) { return entry.indices.indexOf(i) < 0; }));
@@ -1434,7 +1459,9 @@
   // What a change touched, its effect: made by one of these constructors, returned by the change
   // and never altered after (frozen). The change path keeps it in the journal and the redraw step
   // draws it.
-  //   appended(list, index)     one record added to a list, at `index`
+  //   appended(list, index, count)
+  //                             records added to the end of a list, from `index` on: one, or
+  //                             `count` of them (a bill of several items)
   //   replaced(list, index)     one record of a list replaced at `index`; without an index, the
   //                             whole member `list` (the settings record)
   //   removed(list, indices)    records taken out of a list, at their positions before
@@ -1448,8 +1475,8 @@
   //   conflicted(conflicts)     nothing written: fields that another window changed meanwhile,
   //                             for the shopkeeper to choose between (the product editor)
   //   refusal(message)          nothing written, and the message says why
-  function appended(list, index) {
-    return Object.freeze({ list: list, op: 'append', index: index });
+  function appended(list, index, count) {
+    return Object.freeze({ list: list, op: 'append', index: index, count: count || 1 });
   }
 
   function replaced(list, index) {
@@ -3786,8 +3813,13 @@
   // the search says so instead.
   function showAdded(e) {
     const rec = db[e.list][e.index];
-    if (e.list === 'sales') offerMemo(e.index, rec);
-    const what = fill(sentence(RECORD_LISTS[e.list].added), { what: RECORD_LISTS[e.list].name(rec) });
+    if (e.list === 'sales') offerMemo(e.index, rec, e.count);
+    let what = fill(sentence(RECORD_LISTS[e.list].added), { what: RECORD_LISTS[e.list].name(rec) });
+    if (e.count > 1) {
+      let total = 0;
+      for (let i = e.index; i < e.index + e.count; i++) total += Number(db[e.list][i].total) || 0;
+      what = fill(sentence('billSaved'), { n: countText(e.count), total: money(total) });
+    }
     const row = addedRow(e);
     if (row && row.hidden) {
       const box = $('recordSearch') || $('productSearch');
@@ -3809,14 +3841,16 @@
     });
   }
 
-  // After a sale is saved, the offer of its cash memo stands beside the add button (where focus
-  // goes back to), until the next sale or the page is drawn again.
-  function offerMemo(index, sale) {
+  // After a sale is saved, the offer of its cash memo (a bill's of `count` lines: the whole bill's)
+  // stands beside the add button (where focus goes back to), until the next sale or the page is
+  // drawn again.
+  function offerMemo(index, sale, count) {
     const add = $('main').querySelector('[data-addsimple="sales"]');
     if (!add) return;
     $('main').querySelectorAll('.memooffer').forEach(function (b) { b.remove(); });
-    mount(add, 'afterend', '<button class="ghost memooffer" data-action="memo" data-sale="' + index + '">' +
-      esc(fill(sentence('memoOffer'), { id: plain(sale.id) })) + '</button>');
+    const text = count > 1 ? fill(sentence('billMemoOffer'), { id: plain(sale.id), n: countText(count) })
+      : fill(sentence('memoOffer'), { id: plain(sale.id) });
+    mount(add, 'afterend', '<button class="ghost memooffer" data-action="memo" data-sale="' + index + '">' + esc(text) + '</button>');
   }
 
 
@@ -3864,7 +3898,9 @@
     if (e.op !== 'append') return false;
     if (!pageOf(key).lists) return false;
     const table = tableFor(tables, e.list);
-    return table ? addRow(table, db[e.list][e.index], text) : false;
+    if (!table) return false;
+    for (let i = e.index; i < e.index + e.count; i++) addRow(table, db[e.list][i], text);
+    return true;
   }
 
   // Which products the catalogue table on show lists, or null when it cannot be patched: a
@@ -4041,11 +4077,18 @@
   // A journal entry as the bar names it, in Bengali (`side` 0) or English (1): what it was, and
   // the time of day it was made (the clock's digits and hours).
   function entryText(entry, side) {
+    return fill(T.recoveredAt[side], { what: entryWhat(entry, side), time: timeText(new Date(entry.time), side ? ASCII_DIGITS : BENGALI_DIGITS, false) });
+  }
+
+  // What an entry did, in words (see entryText); the lines of a bill, each as a sale.
+  function entryWhat(entry, side) {
     const label = function (key, values) { return fill(T[key][side], values || {}); };
     const item = entry.item || {};
     const op = entry.as || entry.op;
     let what;
-    if (op === 'append' || op === 'replace') {
+    if (op === 'appends') {
+      what = (entry.items || []).map(function (one) { return entryWhat({ op: 'append', list: entry.list, item: one }, side); }).join(', ');
+    } else if (op === 'append' || op === 'replace') {
       const amount = { sales: item.total, purchases: item.total, expenses: item.amount };
       const values = { who: plain(entry.list === 'purchases' ? item.supplier : entry.list === 'sales' ? item.customer : item.name),
         what: plain(entry.list === 'products' ? (side ? item.nameEn : item.nameBn) : item.category), amount: money(amount[entry.list]) };
@@ -4058,7 +4101,7 @@
       const kinds = { restore: 'backRestore', archive: 'backArchive', afresh: 'backAfresh', shrink: 'backShrink', sample: 'backSample' };
       what = label(has(kinds, entry.kind) ? kinds[entry.kind] : 'backWhole', { from: entry.prefs ? plain(entry.prefs[ARCHIVEKEY]) : '' });
     }
-    return label('recoveredAt', { what: what, time: timeText(new Date(entry.time), side ? ASCII_DIGITS : BENGALI_DIGITS, false) });
+    return what;
   }
 
   // While writing is paused (a file on view, a damaged stored text), every control of the page on
@@ -4143,6 +4186,7 @@
       },
       memo: printMemo,
       takeSuggestion: function (el) { takeSuggestion(Number(el.getAttribute('data-at'))); },
+      removeLine: removeLine,
       saveSettings: writing(saveSettings),
       removeSample: writing(removeSample)
     },
@@ -4298,8 +4342,13 @@
     // The dialog's keys are taken at the document: after a click on the backdrop focus sits on
     // the body, and Tab from there must still land inside the dialog.
     document.addEventListener('keydown', function (e) {
-      if (!screen.dialog || e.isComposing) return;
-      if (suggestionKey(e) || passFollowedTotal(e)) return;
+      if (!screen.dialog) {
+        pageScanKey(e);
+        return;
+      }
+      if (e.isComposing) return;
+      if (screen.dialog.type === 'sales' && (e.target.id === 'f_product' || e.target.id === 'f_qty')) keyTimed(e);
+      if (billKey(e) || suggestionKey(e) || passFollowedTotal(e)) return;
       if (e.key === 'Escape') {
         e.preventDefault();
         // What was typed is not thrown away without a word; an untouched form closes at once.
@@ -4602,10 +4651,16 @@
       return '<div class="field' + (f[2] ? ' suggestfield' : '') + '"><label for="' + id + '">' + esc(tr(key)) + '</label>' +
         input + '</div>';
     }).join('');
+    // A sale's bill: its lines, each with the control that takes it off, and its total.
+    const bill = !sale ? '' : '<p class="billhint">' + esc(sentence('billHint')) + '</p>' +
+      '<div class="billlines" id="billLines" hidden><table class="billtable" aria-label="' + esc(tr('billLines')) + '"><thead><tr>' +
+      '<th>' + esc(tr('product')) + '</th><th>' + esc(tr('qty')) + '</th><th>' + esc(tr('billLineTotal')) + '</th><th>' +
+      esc(tr('action')) + '</th></tr></thead><tbody></tbody></table>' +
+      '<p class="billsum">' + esc(tr('billTotal')) + ': <output id="billTotal" aria-live="polite"></output></p></div>';
     modal('<div class="modalhead"><h3 id="dialogTitle">' + esc(tr('add')) + '</h3>' + closeButton() + '</div>' +
-      '<form id="simpleForm" data-action="saveRecord"><div class="formgrid">' + grid + '</div>' +
+      '<form id="simpleForm" data-action="saveRecord"><div class="formgrid">' + grid + '</div>' + bill +
       '<button class="primary" style="margin-top:12px">' + esc(tr('save')) + '</button></form>',
-    { type: type, chosen: null, totalTyped: false, suggest: null }, sale ? 'f_product' : null);
+    { type: type, chosen: null, totalTyped: false, suggest: null, lines: sale ? [] : null, keys: null }, sale ? 'f_product' : null);
   }
 
   // ---- Dialogs: the add form's suggestions ------------------------------------------------------
@@ -4705,6 +4760,7 @@
     if (input.id === 'f_product' && screen.dialog.chosen) {
       screen.dialog.chosen = null;
       followTotal();
+      showBillTotal();
     }
     showSuggestions(input, false);
   }
@@ -4767,6 +4823,7 @@
     if (s.key === 'product') {
       state.chosen = r;
       followTotal();
+      showBillTotal();
     }
     const fields = Array.prototype.slice.call(input.form.elements);
     const next = fields[fields.indexOf(input) + 1];
@@ -4804,11 +4861,15 @@
     return false;
   }
 
+  // ---- Dialogs: the figures, the bill and the save ----------------------------------------------
+
   // Typed in the quantity or the total: a total typed in is the shopkeeper's from then on, and
-  // never changed again; a quantity moves a total that follows the price.
+  // never changed again; a quantity moves a total that follows the price. A sale's bill total
+  // follows both.
   function formFigureTyped(input) {
     if (input.id === 'f_total') screen.dialog.totalTyped = true;
     else followTotal();
+    showBillTotal();
   }
 
   // Whether the total shows the chosen product's price times the quantity, not typed in.
@@ -4843,8 +4904,243 @@
     return true;
   }
 
+  // A sale's bill of several items. The sale form holds the line being typed (product, quantity
+  // and total, as a sale of one line has them) and the lines already on the bill
+  // (screen.dialog.lines: { product, chosen, qty, total, totalTyped }), listed under the fields
+  // with the bill's total; the customer and the amount paid are the whole bill's.
+  //   - Enter in the quantity puts the line being typed on the bill, and the product field is
+  //     next; Tab and the amount paid, and Enter, save the bill (the line being typed with it).
+  //     A sale of one line is saved with the same keys as ever.
+  //   - A scan (a product's code typed faster than anyone types, and Enter) in the product or the
+  //     quantity field puts that product on the bill at once, one of it, after the line being
+  //     typed; the same product scanned again is one more of its line.
+  //   - Saved, every line is a sale of its own, exactly as a sale is stored, appended as
+  //     consecutive sales in one change, their ids one millisecond apart (clockIds); the amount
+  //     paid goes to the lines in order, each paid in full until it runs out, and what is paid
+  //     over the bill's total is change, on the last line, as its negative due.
+  // Which sales form a bill is told by the records alone (billOf): the sales of one bill stand
+  // together in the list, one millisecond apart, with the same customer and date, and no sale
+  // saved on its own ever takes the millisecond after the sale before it (clockIds).
+
+  // The line being typed: null when its three fields are empty.
+  function typedLine() {
+    const state = screen.dialog;
+    const product = $('f_product').value;
+    const qty = $('f_qty').value;
+    const total = $('f_total').value;
+    if (product.trim() === '' && qty === '' && total === '') return null;
+    return { product: product, chosen: state.chosen, qty: qty, total: total, totalTyped: state.totalTyped };
+  }
+
+  function lineComplete(l) {
+    return Boolean(l) && l.product.trim() !== '' && l.qty !== '' && isFinite(Number(l.qty)) && l.total !== '' && isFinite(Number(l.total));
+  }
+
+  // Empties the line being typed for the next one.
+  function clearLine() {
+    const state = screen.dialog;
+    ['f_product', 'f_qty', 'f_total'].forEach(function (id) { $(id).value = ''; });
+    closeSuggestions($('f_product'));
+    state.chosen = null;
+    state.totalTyped = false;
+  }
+
+  // Puts the line being typed on the bill, once its figures hold (see figuresHold); the product
+  // field is next. Returns whether it did.
+  function addLine() {
+    const state = screen.dialog;
+    const l = typedLine();
+    if (!lineComplete(l) || !lineFiguresHold()) return false;
+    state.lines.push({ product: l.product, chosen: l.chosen, qty: Number(l.qty), total: Number(l.total), totalTyped: l.totalTyped });
+    clearLine();
+    showBill();
+    announce(fill(sentence('billAdded'), { what: l.product, qty: countText(Number(l.qty)) }));
+    $('f_product').focus();
+    return true;
+  }
+
+  // A product scanned in the sale form: the line being typed goes on the bill first (a product
+  // without a quantity, or with the scan in its quantity, is one of it); then the scanned product
+  // is one more of its line, or a line of its own, one of it, at its price.
+  function scannedInForm(p) {
+    const state = screen.dialog;
+    const l = typedLine();
+    if (l && l.product.trim() !== '') {
+      const qty = $('f_qty');
+      if (qty.value === '' || plain(p.code).trim() === qty.value.trim()) {
+        qty.value = '1';
+        followTotal();
+      }
+      if (!addLine()) return;
+    } else if (l) {
+      clearLine();
+    }
+    const same = state.lines.find(function (x) { return x.chosen === p && !x.totalTyped; });
+    const price = Number(p.sell);
+    if (same) {
+      same.qty += 1;
+      if (price > 0) same.total = Math.round(price * same.qty);
+    } else {
+      state.lines.push({ product: suggestedName('product', p), chosen: p, qty: 1, total: price > 0 ? Math.round(price) : 0, totalTyped: false });
+    }
+    clearLine();
+    showBill();
+    announce(fill(sentence('billAdded'), { what: suggestedName('product', p), qty: countText(same ? same.qty : 1) }));
+    $('f_product').focus();
+  }
+
+  function removeLine(el) {
+    const state = screen.dialog;
+    const at = Number(el.getAttribute('data-line'));
+    const gone = state.lines.splice(at, 1)[0];
+    if (!gone) return;
+    showBill();
+    announce(fill(sentence('billRemoved'), { what: gone.product }));
+    const next = $('billLines').querySelectorAll('[data-action="removeLine"]');
+    (next[Math.min(at, next.length - 1)] || $('f_product')).focus();
+  }
+
+  // The lines on the bill under the fields, and its total. While lines are on it, the line being
+  // typed may stay empty: its fields are required only on a bill of none.
+  function showBill() {
+    const state = screen.dialog;
+    const box = $('billLines');
+    if (!box) return;
+    const rows = state.lines.map(function (l, i) {
+      return '<tr><td>' + esc(l.product) + '</td><td>' + esc(countText(l.qty)) + '</td><td>' + esc(money(l.total)) + '</td><td>' +
+        '<button type="button" class="ghost" data-action="removeLine" data-line="' + i + '" aria-label="' +
+        esc(fill(sentence('removeLineOf'), { what: l.product })) + '">' + esc(tr('removeLine')) + '</button></td></tr>';
+    }).join('');
+    box.hidden = !state.lines.length;
+    box.querySelector('tbody').innerHTML = rows;
+    ['f_product', 'f_qty', 'f_total'].forEach(function (id) { $(id).required = !state.lines.length; });
+    showBillTotal();
+  }
+
+  // The bill's total: its lines, and the line being typed once it is complete.
+  function billTotal() {
+    const state = screen.dialog;
+    let total = 0;
+    (state.lines || []).forEach(function (l) { total += l.total; });
+    const l = typedLine();
+    if (lineComplete(l)) total += Number(l.total);
+    return total;
+  }
+
+  function showBillTotal() {
+    const out = $('billTotal');
+    const lines = screen.dialog && screen.dialog.lines;
+    if (out && lines && lines.length) out.textContent = money(billTotal());
+  }
+
+  // The amount paid on a bill whose lines come to `totals`, line by line: each line is paid in
+  // full until the payment runs out; the last line takes what is left, which is more than its
+  // total when more was paid than the bill's (the change, as its negative due).
+  function splitPayment(totals, paid) {
+    let left = paid;
+    return totals.map(function (t, i) {
+      if (i === totals.length - 1) return left;
+      const part = Math.max(0, Math.min(t, left));
+      left -= part;
+      return part;
+    });
+  }
+
+  // Keystrokes of a field, to tell a scan from typing: the field, the times of its keys since the
+  // last pause, and how many. A scan is a product's code, the field's whole text, typed at least
+  // TUNING.scanLeast keys long at no more than TUNING.scanGap ms a key on average, then Enter.
+  function keyTimed(e) {
+    if (e.key.length !== 1 || e.ctrlKey || e.altKey || e.metaKey) return;
+    const state = screen.dialog;
+    const now = e.timeStamp; // the key's own time, whatever the page's clocks say
+    const k = state.keys;
+    if (!k || k.id !== e.target.id || now - k.last > 4 * TUNING.scanGap) state.keys = { id: e.target.id, first: now, last: now, count: 1 };
+    else {
+      k.last = now;
+      k.count++;
+    }
+  }
+
+  // The product that the field's text scans as, or null.
+  function scannedIn(input) {
+    const k = screen.dialog.keys;
+    const text = input.value.trim();
+    if (!k || k.id !== input.id || k.count < TUNING.scanLeast || k.count < text.length) return null;
+    if ((k.last - k.first) / (k.count - 1) > TUNING.scanGap) return null;
+    return productByCode(text);
+  }
+
+  function productByCode(text) {
+    if (text === '') return null;
+    return db.products.find(function (q) { return isRecord(q) && plain(q.code).trim() === text; }) || null;
+  }
+
+  // The sale form's keys for its bill: Enter after a scan in the product or quantity field, and
+  // Enter in the quantity. Returns whether it took the key.
+  function billKey(e) {
+    const state = screen.dialog;
+    if (state.type !== 'sales' || e.key !== 'Enter' || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return false;
+    const input = e.target;
+    if (input.id !== 'f_product' && input.id !== 'f_qty') return false;
+    const p = scannedIn(input);
+    state.keys = null;
+    if (p) {
+      e.preventDefault();
+      // The product field's whole text is the scan's: no product of a line being typed.
+      if (input.id === 'f_product') {
+        input.value = '';
+        state.chosen = null;
+      }
+      scannedInForm(p);
+      return true;
+    }
+    if (input.id !== 'f_qty') return false;
+    e.preventDefault();
+    // A line not yet complete: the form says what is missing, as a save would.
+    if (!addLine() && !lineComplete(typedLine())) {
+      ['f_product', 'f_qty', 'f_total'].forEach(function (id) { $(id).required = true; });
+      $('simpleForm').reportValidity();
+      showBill();
+    }
+    return true;
+  }
+
+  // A scan on the sales page while no form is open (focus on the add button after a save): its
+  // keys are gathered at the document, and its Enter opens the sale form with that product on the
+  // bill instead of an empty form.
+  const pageScan = { keys: '', first: 0, last: 0 };
+  function pageScanKey(e) {
+    if (screen.dialog || page !== 'sales' || e.isComposing || e.ctrlKey || e.altKey || e.metaKey) return;
+    const t = e.target;
+    if (t && (t.tagName === 'INPUT' || t.tagName === 'TEXTAREA' || t.tagName === 'SELECT')) return;
+    const now = e.timeStamp;
+    if (e.key.length === 1) {
+      if (!pageScan.keys || now - pageScan.last > 4 * TUNING.scanGap) {
+        pageScan.keys = '';
+        pageScan.first = now;
+      }
+      pageScan.keys += e.key;
+      pageScan.last = now;
+      return;
+    }
+    if (e.key !== 'Enter') return;
+    const keys = pageScan.keys;
+    pageScan.keys = '';
+    const fast = keys.length >= TUNING.scanLeast && (pageScan.last - pageScan.first) / (keys.length - 1) <= TUNING.scanGap &&
+      now - pageScan.last <= 4 * TUNING.scanGap;
+    const p = fast ? productByCode(keys.trim()) : null;
+    if (!p || pausedAction('addRecord')) return;
+    e.preventDefault();
+    simpleModal('sales');
+    scannedInForm(p);
+  }
+
   function saveRecord() {
     const type = screen.dialog.type;
+    if (type === 'sales') {
+      saveBill();
+      return;
+    }
     if (!figuresHold(type)) return;
     const rec = { id: '', date: today() };
     RECORD_LISTS[type].fields.forEach(function (f) {
@@ -4858,19 +5154,71 @@
     });
   }
 
+  // A sale of the lines on the bill and the line being typed (a sale of one line: that line
+  // alone), in one change.
+  function saveBill() {
+    const state = screen.dialog;
+    const l = typedLine();
+    if (l && !lineComplete(l)) {
+      ['f_product', 'f_qty', 'f_total'].forEach(function (id) { $(id).required = true; });
+      $('simpleForm').reportValidity();
+      showBill();
+      return;
+    }
+    const lines = state.lines.concat(l ? [{ product: l.product, qty: Number(l.qty), total: Number(l.total) }] : []);
+    if (!lines.length || !figuresHold('sales', billTotal())) return;
+    const customer = $('f_customer').value;
+    const paid = splitPayment(lines.map(function (x) { return x.total; }), Number($('f_paid').value));
+    const date = today();
+    const recs = lines.map(function (x, i) {
+      return { id: '', date: date, customer: customer, product: x.product, qty: x.qty, total: x.total, paid: paid[i] };
+    });
+    saveFromDialog(function (d) {
+      const ids = clockIds('S', d.sales, recs.length);
+      recs.forEach(function (r, i) {
+        r.id = ids[i];
+        d.sales.push(r);
+      });
+      return appended('sales', d.sales.length - recs.length, recs.length);
+    });
+  }
+
   // The add form's figures that a scan can land in (a scanner types a product's code and Enter,
   // faster than anyone types), and the most each can be in a grocery's sale or purchase.
   const FIGURE_LIMITS = { qty: 10000, total: 100000000, paid: 100000000 };
 
   // Whether the form's figures can be saved: one that is a product's code is refused in words (the
   // field emptied and focused, the total following again), and one beyond its limit is saved only
-  // when the shopkeeper says so.
-  function figuresHold(type) {
+  // when the shopkeeper says so. `total`: a bill's total, against which the amount paid is
+  // weighed (the total field's own without).
+  function figuresHold(type, total) {
     const fields = RECORD_LISTS[type].fields.map(function (f) { return f[0]; }).filter(function (k) { return has(FIGURE_LIMITS, k); });
+    if (!fieldsHold(fields)) return false;
+    // A zero too many in the paid amount: more than twice the total, and over ৳ 100 more (a total
+    // below zero, money handed back, is the shopkeeper's own).
+    if (type === 'sales') {
+      const sum = total === undefined ? Number($('f_total').value) : total;
+      const paid = Number($('f_paid').value);
+      if (sum >= 0 && paid > 2 * sum && paid - sum > PAID_SLIP && !confirm(fill(sentence('paidFarAbove'), {
+        paid: money(paid), total: money(sum), change: money(paid - sum)
+      }))) {
+        $('f_paid').focus();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The figures of the line being typed, as figuresHold weighs them, before it goes on the bill.
+  function lineFiguresHold() {
+    return fieldsHold(['qty', 'total']);
+  }
+
+  function fieldsHold(fields) {
     for (let n = 0; n < fields.length; n++) {
       const input = $('f_' + fields[n]);
       const text = input.value.trim();
-      const p = text === '' ? null : db.products.find(function (q) { return plain(q.code).trim() === text; });
+      const p = productByCode(text);
       if (!p) continue;
       alert(fill(sentence('figureIsCode'), { text: text, what: productName(p), field: tr(fields[n]) }));
       input.value = '';
@@ -4880,6 +5228,7 @@
     }
     for (let n = 0; n < fields.length; n++) {
       const input = $('f_' + fields[n]);
+      if (input.value === '') continue;
       const v = Number(input.value);
       if (!(Math.abs(v) > FIGURE_LIMITS[fields[n]])) continue;
       const limit = fields[n] === 'qty' ? countText(FIGURE_LIMITS.qty) : money(FIGURE_LIMITS[fields[n]]);
@@ -4887,32 +5236,62 @@
       input.focus();
       return false;
     }
-    // A zero too many in the paid amount: more than twice the total, and over ৳ 100 more (a total
-    // below zero, money handed back, is the shopkeeper's own).
-    if (type === 'sales') {
-      const total = Number($('f_total').value);
-      const paid = Number($('f_paid').value);
-      if (total >= 0 && paid > 2 * total && paid - total > PAID_SLIP && !confirm(fill(sentence('paidFarAbove'), {
-        paid: money(paid), total: money(total), change: money(paid - total)
-      }))) {
-        $('f_paid').focus();
-        return false;
-      }
-    }
     return true;
   }
 
   // Paid this much over the total, and over twice it, is more likely a slip than change to hand back.
   const PAID_SLIP = 100;
 
-  // An id of `prefix` and the millisecond clock, made in the change (under the lock, against the
-  // newest record): where `list` holds it already (two windows saving in the same millisecond),
-  // the clock is moved on a millisecond at a time until the id is unique in the list.
-  function clockId(prefix, list) {
+  // `n` ids of `prefix` and the millisecond clock, one millisecond apart, made in the change
+  // (under the lock, against the newest record): where `list` holds one of them already (two
+  // windows saving in the same millisecond), the clock is moved on a millisecond at a time until
+  // all are unique in the list. The first never falls one millisecond after the last record's
+  // id: only the sales of one bill stand one millisecond apart (billOf).
+  function clockIds(prefix, list, n) {
     let ms = Date.now();
-    const taken = function (id) { return list.some(function (r) { return r && r.id === id; }); };
-    while (taken(prefix + ms)) ms++;
-    return prefix + ms;
+    // The ids the clock could run into: those of `prefix` from now on (usually none, or a few).
+    const taken = new Set();
+    for (let i = 0; i < list.length; i++) {
+      const r = list[i];
+      if (r && typeof r.id === 'string' && idTime(prefix, r.id) >= ms) taken.add(r.id);
+    }
+    const last = list.length ? list[list.length - 1] : null;
+    const after = isRecord(last) ? idTime(prefix, last.id) : NaN;
+    for (;;) {
+      let free = ms !== after + 1;
+      for (let k = 0; free && k < n; k++) free = !taken.has(prefix + (ms + k));
+      if (free) break;
+      ms++;
+    }
+    const ids = [];
+    for (let k = 0; k < n; k++) ids.push(prefix + (ms + k));
+    return ids;
+  }
+
+  function clockId(prefix, list) {
+    return clockIds(prefix, list, 1)[0];
+  }
+
+  // The millisecond of a clock id of `prefix`, or NaN.
+  const CLOCK_DIGITS = /^\d+$/;
+  function idTime(prefix, id) {
+    if (typeof id !== 'string' || !id.startsWith(prefix)) return NaN;
+    const digits = id.slice(prefix.length);
+    return CLOCK_DIGITS.test(digits) ? Number(digits) : NaN;
+  }
+
+  // The bill that sale `i` of `sales` is a line of: [first, last] positions of the sales that
+  // stand together with it, each one millisecond after the one before, of the same customer and
+  // date. A sale saved on its own is a bill of one.
+  function billOf(sales, i) {
+    const joined = function (a, b) {
+      return isRecord(a) && isRecord(b) && idTime('S', b.id) === idTime('S', a.id) + 1 && a.customer === b.customer && a.date === b.date;
+    };
+    let first = i;
+    let last = i;
+    while (first > 0 && joined(sales[first - 1], sales[first])) first--;
+    while (last < sales.length - 1 && joined(sales[last], sales[last + 1])) last++;
+    return [first, last];
   }
 
   // Saves the open dialog's change once: a second Save while the first runs does nothing. The
@@ -5337,11 +5716,13 @@
   // until the printing is over (afterprint), and a page printed from its heading clears it first.
   function printMemo(el) {
     const record = shownRecord();
-    const sale = memoSale(el, record);
-    if (!isRecord(sale)) return;
+    const at = memoSale(el, record);
+    if (!isRecord(record.sales[at])) return;
+    const bill = billOf(record.sales, at);
+    const lines = record.sales.slice(bill[0], bill[1] + 1).filter(isRecord);
     clearMemo();
     const paper = memoPaper();
-    document.body.insertAdjacentHTML('beforeend', memoMarkup(record, sale, paper));
+    document.body.insertAdjacentHTML('beforeend', lines.length > 1 ? billMemoMarkup(record, lines, paper) : memoMarkup(record, lines[0], paper));
     const memo = document.body.lastElementChild;
     const mm = (memo.getBoundingClientRect().height * 25.4) / 96;
     document.documentElement.style.setProperty('--memo-length', Math.ceil(mm + MEMO_PAGE_MARGINS) + 'mm');
@@ -5363,15 +5744,16 @@
     return MEMO_PAPERS.indexOf(v) >= 0 ? v : MEMO_PAPERS[0];
   }
 
-  // The sale that a memo control stands for: the offer after a save names its place in the list
-  // (data-sale); a row's control is found by its row's place in the table, whose rows list the
-  // sales newest first (the sales page, and the dashboard's last five).
+  // The place in the list of the sale that a memo control stands for (the memo is its bill's):
+  // the offer after a save names it (data-sale); a row's control is found by its row's place in
+  // the table, whose rows list the sales newest first (the sales page, and the dashboard's last
+  // five). -1 for none.
   function memoSale(el, record) {
     const sales = record.sales;
-    if (el.hasAttribute('data-sale')) return sales[Number(el.getAttribute('data-sale'))];
+    if (el.hasAttribute('data-sale')) return Number(el.getAttribute('data-sale'));
     const row = el.closest('tr');
     const at = row ? rowPosition(row) : -1;
-    return at < 0 ? undefined : sales[sales.length - 1 - at];
+    return at < 0 ? -1 : sales.length - 1 - at;
   }
 
   // The memo of sale `s` of record `r`, in the interface language, for the roll `paper` (mm): the
@@ -5381,27 +5763,65 @@
   // its negative due).
   function memoMarkup(r, s, paper) {
     const due = saleDue(s);
-    // The quantity with the unit of the catalogue's product that the sale names, and the price of
-    // one unit as the sale charged it (its total over its quantity, to the paisa).
-    const named = Array.isArray(r.products) ? productMatcher(r.products.filter(isRecord))(plain(s.product)) : undefined;
-    const qty = Number(s.qty);
-    const each = qty ? Math.round((Number(s.total) || 0) / qty * 100) / 100 : NaN;
-    const quantity = plain(s.qty) + (named && plain(named.unit) ? ' ' + plain(named.unit) : '') +
-      (isFinite(each) ? ' \u00D7 ' + money(each) : '');
+    const m = memoParts(r);
+    return m.head(paper) +
+      '<dl>' + m.text(tr('recordId'), s.id) + m.text(tr('date'), s.date) + '</dl>' +
+      '<dl>' + m.text(tr('customer'), s.customer) + m.text(tr('product'), s.product) +
+      (m.given(s.qty) ? m.item(tr('qty'), m.quantity(s)) : '') + '</dl>' +
+      '<dl class="memosums">' + m.item(tr('total'), money(s.total)) + m.item(tr('paid'), money(s.paid)) +
+      (due < 0 ? m.item(tr('changeBack'), money(-due)) : m.item(tr('due'), money(due))) + '</dl>' + m.foot();
+  }
+
+  // The memo of a bill of several items (`lines`, its sales in stored order), laid out as a
+  // sale's: the first line's id as the memo's number, the date and customer; every line with its
+  // product, quantity (unit and price of one) and amount; then the bill's total, paid, and due or
+  // change.
+  function billMemoMarkup(r, lines, paper) {
+    const m = memoParts(r);
+    const first = lines[0];
+    let total = 0;
+    let paid = 0;
+    const rows = lines.map(function (s) {
+      total += Number(s.total) || 0;
+      paid += Number(s.paid) || 0;
+      return '<li><span class="memoitem">' + esc(plain(s.product)) + '</span><span class="memoqty">' + esc(m.quantity(s)) + '</span>' +
+        '<span class="memoamount">' + esc(money(s.total)) + '</span></li>';
+    }).join('');
+    const due = total - paid;
+    return m.head(paper) +
+      '<dl>' + m.text(tr('recordId'), first.id) + m.text(tr('date'), first.date) + m.text(tr('customer'), first.customer) + '</dl>' +
+      '<ol class="memolines" aria-label="' + esc(tr('memoItems')) + '">' + rows + '</ol>' +
+      '<dl class="memosums">' + m.item(tr('total'), money(total)) + m.item(tr('paid'), money(paid)) +
+      (due < 0 ? m.item(tr('changeBack'), money(-due)) : m.item(tr('due'), money(due))) + '</dl>' + m.foot();
+  }
+
+  // What every memo is made of: the shop's heading, its lines of label and value, a sale's quantity
+  // with the unit of the catalogue's product that it names and the price of one unit as the sale
+  // charged it (its total over its quantity, to the paisa), and the thanks.
+  function memoParts(r) {
+    const match = Array.isArray(r.products) ? productMatcher(r.products.filter(isRecord)) : null;
     const shop = isRecord(r.settings) ? r.settings : {};
     const given = function (v) { return plain(v).trim() !== ''; };
     const line = function (cls, text) { return given(text) ? '<p class="' + cls + '">' + esc(text) + '</p>' : ''; };
     const item = function (label, value) { return '<div><dt>' + esc(label) + '</dt><dd>' + esc(value) + '</dd></div>'; };
-    const text = function (label, v) { return given(v) ? item(label, plain(v)) : ''; };
-    return '<section class="memo paper' + paper + '" aria-label="' + esc(tr('memo')) + '">' +
-      '<header>' + line('memoshop', plain(shop.shop)) + line('memoline', plain(shop.address)) +
-      (given(shop.phone) ? line('memoline', tr('phone') + ': ' + plain(shop.phone)) : '') + '</header>' +
-      '<h2>' + esc(tr('memo')) + '</h2>' +
-      '<dl>' + text(tr('recordId'), s.id) + text(tr('date'), s.date) + '</dl>' +
-      '<dl>' + text(tr('customer'), s.customer) + text(tr('product'), s.product) + (given(s.qty) ? item(tr('qty'), quantity) : '') + '</dl>' +
-      '<dl class="memosums">' + item(tr('total'), money(s.total)) + item(tr('paid'), money(s.paid)) +
-      (due < 0 ? item(tr('changeBack'), money(-due)) : item(tr('due'), money(due))) + '</dl>' +
-      '<p class="memothanks">' + esc(sentence('memoThanks')) + '</p></section>';
+    return {
+      given: given,
+      item: item,
+      text: function (label, v) { return given(v) ? item(label, plain(v)) : ''; },
+      quantity: function (s) {
+        const named = match ? match(plain(s.product)) : undefined;
+        const qty = Number(s.qty);
+        const each = qty ? Math.round((Number(s.total) || 0) / qty * 100) / 100 : NaN;
+        return plain(s.qty) + (named && plain(named.unit) ? ' ' + plain(named.unit) : '') + (isFinite(each) ? ' \u00D7 ' + money(each) : '');
+      },
+      head: function (paper) {
+        return '<section class="memo paper' + paper + '" aria-label="' + esc(tr('memo')) + '">' +
+          '<header>' + line('memoshop', plain(shop.shop)) + line('memoline', plain(shop.address)) +
+          (given(shop.phone) ? line('memoline', tr('phone') + ': ' + plain(shop.phone)) : '') + '</header>' +
+          '<h2>' + esc(tr('memo')) + '</h2>';
+      },
+      foot: function () { return '<p class="memothanks">' + esc(sentence('memoThanks')) + '</p></section>'; }
+    };
   }
 
   // ---- Files: backup, restore, view and archive -------------------------------------------------

@@ -1,10 +1,9 @@
 // At the counter: the add form's suggestions from the catalogue and the lists of people, the total
 // that follows the chosen product's price, a sale made from the keyboard alone, and a sale's cash
 // memo printed on roll paper (read back from the printed file with poppler's pdftotext and pdfinfo).
-const { execFileSync } = require('child_process');
 const { test, expect } = require('@playwright/test');
 const {
-  HOSTILE, openApp, readDB, readStorage, fixClock, product, goTo, tableRows, pwned,
+  HOSTILE, openApp, readDB, readStorage, fixClock, product, goTo, tableRows, pwned, letters, readPdf, MM, countPrints,
 } = require('./helpers');
 
 const DAY = '2026-06-01';
@@ -344,30 +343,6 @@ test.describe('axe-core', () => {
   }
 });
 
-/**
- * A printed text without its white space: pdftotext breaks lines where the paper does and may set
- * a space inside a Bengali word, so texts are compared as their letters, in one Unicode form.
- */
-const letters = (text) => text.normalize('NFC').replace(/\s+/g, '');
-
-/** The text of a PDF as pdftotext lays it out, and its pages' sizes in points. */
-function readPdf(file) {
-  const text = execFileSync('pdftotext', ['-layout', '-enc', 'UTF-8', file, '-'], { encoding: 'utf8' });
-  const info = execFileSync('pdfinfo', ['-f', '1', '-l', '99', file], { encoding: 'utf8' });
-  const sizes = [...info.matchAll(/Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts/g)].map((m) => [Number(m[1]), Number(m[2])]);
-  return { text, sizes };
-}
-
-const MM = 72 / 25.4; // points in a millimetre
-
-// Replaces the browser's print dialog with a counter: the memo stays in place for page.pdf.
-async function countPrints(page) {
-  await page.addInitScript(() => {
-    window.__prints = 0;
-    window.print = () => { window.__prints += 1; };
-  });
-}
-
 // A barcode scanner types a product's code and Enter, faster than anyone types: a second scan
 // that lands in the quantity must not be saved as one.
 test.describe('scans in the figures', () => {
@@ -379,18 +354,22 @@ test.describe('scans in the figures', () => {
     sales: [],
   };
 
-  test('a second scan into the quantity is refused in words, and a quantity of 2 typed then saves', async ({ page }) => {
+  test('two scans are two lines on the bill, never a quantity; a code left in the quantity is refused in words, and a quantity of 2 then saves', async ({ page }) => {
     await openApp(page, { lang: 'en', db: shop });
     const messages = [];
     page.on('dialog', (d) => { messages.push(d.message()); d.accept(); });
     await openForm(page, 'sales');
-    await page.keyboard.type('8941100500019', { delay: 0 });
+    for (const code of ['8941100500019', '8941193000013']) {
+      await page.keyboard.type(code, { delay: 0 });
+      await page.keyboard.press('Enter');
+      await expect(page.locator('#f_product')).toBeFocused();
+    }
+    await expect(page.locator('#billLines tbody tr')).toHaveText([/সয়াবিন তেল ৫ লিটার\s*1/, /মসুর ডাল\s*1/]);
+    await expect(page.locator('#f_qty')).toHaveValue('');
+    // A code that reaches the quantity otherwise (pasted) is refused at the save, in words.
+    await page.keyboard.type('সয়াবিন');
     await page.keyboard.press('Enter');
-    await expect(page.locator('#f_product')).toHaveValue('সয়াবিন তেল ৫ লিটার');
-    await expect(page.locator('#f_qty')).toBeFocused();
-    await page.keyboard.type('8941193000013', { delay: 0 });
-    await page.keyboard.press('Enter');
-    // The scan's Enter finds the paid amount still to be typed; typed, and Enter, the save is tried.
+    await page.locator('#f_qty').fill('8941193000013');
     await page.locator('#f_paid').fill('500');
     await page.locator('#f_paid').press('Enter');
     await expect.poll(() => messages).toEqual([
@@ -403,10 +382,11 @@ test.describe('scans in the figures', () => {
     await expect(page.locator('#f_total')).toHaveValue('1780');
     await page.keyboard.press('Tab');
     await expect(page.locator('#f_paid')).toBeFocused();
-    await page.locator('#f_paid').fill('1780');
+    await page.locator('#f_paid').fill('2795');
     await page.keyboard.press('Enter');
     await expect(page.locator('#modalRoot')).toBeEmpty();
-    expect((await readDB(page)).sales.map((s) => [s.product, s.qty, s.total, s.paid])).toEqual([['সয়াবিন তেল ৫ লিটার', 2, 1780, 1780]]);
+    expect((await readDB(page)).sales.map((s) => [s.product, s.qty, s.total, s.paid])).toEqual([
+      ['সয়াবিন তেল ৫ লিটার', 1, 890, 890], ['মসুর ডাল', 1, 125, 125], ['সয়াবিন তেল ৫ লিটার', 2, 1780, 1780]]);
   });
 
   // A slip of a zero: paid 4250 on a total of 425. Change of ৳ 100 or less, or up to twice the

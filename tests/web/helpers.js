@@ -314,3 +314,33 @@ async function archiveBefore(page, cut) {
 module.exports.standInPicker = standInPicker;
 module.exports.privateFile = privateFile;
 module.exports.archiveBefore = archiveBefore;
+
+/**
+ * A printed text without its white space: pdftotext breaks lines where the paper does and may set
+ * a space inside a Bengali word, so texts are compared as their letters, in one Unicode form.
+ */
+const letters = (text) => text.normalize('NFC').replace(/\s+/g, '');
+
+/** The text of a PDF as pdftotext lays it out, and its pages' sizes in points. */
+function readPdf(file) {
+  const { execFileSync } = require('child_process');
+  const text = execFileSync('pdftotext', ['-layout', '-enc', 'UTF-8', file, '-'], { encoding: 'utf8' });
+  const info = execFileSync('pdfinfo', ['-f', '1', '-l', '99', file], { encoding: 'utf8' });
+  const sizes = [...info.matchAll(/Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts/g)].map((m) => [Number(m[1]), Number(m[2])]);
+  return { text, sizes };
+}
+
+const MM = 72 / 25.4; // points in a millimetre
+
+/** Replaces the browser's print dialog with a counter: the memo stays in place for page.pdf. */
+async function countPrints(page) {
+  await page.addInitScript(() => {
+    window.__prints = 0;
+    window.print = () => { window.__prints += 1; };
+  });
+}
+
+module.exports.letters = letters;
+module.exports.readPdf = readPdf;
+module.exports.MM = MM;
+module.exports.countPrints = countPrints;
