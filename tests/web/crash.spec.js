@@ -368,6 +368,26 @@ const PAUSED = [
     },
   },
   {
+    name: 'a bill of three items stopped just before local storage takes the record has each line there once, and the bar names them',
+    at: 'record',
+    names: ['paused-bill'],
+    ready: async (page) => {
+      await goTo(page, 'sales');
+      await fillRecord(page, { customer: 'paused-bill', product: 'চা', qty: 1, total: 10 });
+      for (const [product, total] of [['চিনি', 88], ['ডাল', 125]]) {
+        await page.locator('#f_qty').press('Enter');
+        for (const [key, text] of [['product', product], ['qty', 1], ['total', total]]) await page.locator(`#f_${key}`).fill(String(text));
+      }
+      await page.locator('#f_paid').fill('223');
+    },
+    go: (page) => saveButton(page).click(),
+    holds: async (page, disk) => {
+      await expect.poll(() => storedCounts(page, ['paused-bill']), { message: heldBefore(disk) }).toEqual([3]);
+      await expect(page.locator('#recoveredBar')).toContainText('paused-bill');
+      await expect(page.locator('#recoveredBar')).toContainText('৳ ১২৫');
+    },
+  },
+  {
     name: 'a sale whose record reached the disk and whose count did not is there once, not twice',
     at: 'count',
     // Long enough for the browser to commit the record's write, the first of its session.
