@@ -61,7 +61,7 @@
 //                 change event to frame done after the view's bar is in place; closed untimed
 //
 // Runs: BENCH_PAGE_RUNS (default 5) of each item, or 3 when its first run takes over a second
-// (the scroll always 3). BENCH_PAGE_ONLY picks groups: startup,json,pages,search,suggest,closing,scroll,saves,
+// (the scroll always 3). BENCH_PAGE_ONLY picks groups: daily,startup,json,pages,search,suggest,closing,scroll,saves,
 // backup,archive,view; BENCH_PAGE_KEYS the pages of the group "pages".
 // Needs build/shopmora (SHOPMORA_BIN overrides) and nothing else on 127.0.0.1:19743: run it under
 // `flock /tmp/shopmora-19743.lock`. The service worker is blocked so that its caching does not
@@ -90,7 +90,7 @@ const RATES = (process.env.BENCH_PAGE_THROTTLE || '1,4').split(',').map(Number).
 const SCROLL_STEP = 2;
 const SCROLL_SECONDS = Number(process.env.BENCH_SCROLL_SECONDS) || 15;
 // Which groups of items to measure (BENCH_PAGE_ONLY=pages,search for instance); all by default.
-const GROUPS = ['startup', 'json', 'pages', 'search', 'suggest', 'closing', 'scroll', 'saves', 'backup', 'archive', 'view'];
+const GROUPS = ['daily', 'startup', 'json', 'pages', 'search', 'suggest', 'closing', 'scroll', 'saves', 'backup', 'archive', 'view'];
 const ONLY = new Set((process.env.BENCH_PAGE_ONLY || GROUPS.join(',')).split(',').map((g) => g.trim()));
 // Which pages the group "pages" opens (BENCH_PAGE_KEYS=sales,stock for instance); all by default.
 const PAGE_KEYS = process.env.BENCH_PAGE_KEYS ? new Set(process.env.BENCH_PAGE_KEYS.split(',').map((k) => k.trim())) : null;
@@ -369,6 +369,98 @@ async function measureStartup(browser, stored, rate) {
     await context.close();
     return { ms };
   });
+}
+
+// The start a shopkeeper makes every morning: a browser started afresh on the shop's own profile,
+// the record on disk (the browser closed normally after it was stored), the offline worker
+// installed and in control. From the navigation (the document's time origin) to frame done after
+// #main first holds markup. Beside it, its floor: a document of the same origin, in the same
+// state, served the same way (the worker's cache), that only reads the stored text and parses it
+// (an init script in a picture of the application, at the start of its document): from the
+// navigation to the end of the parse. One profile per rate, prepared once, untimed; the start and
+// the floor are taken in turn, so that the machine's state weighs on both alike.
+const FLOOR_DOCUMENT = 'assets/rice.svg';
+// The daily start's aim: no more than this many times its floor, quiet and at 4×, held on two
+// cores as a shop's PC has (BENCH_DAILY_CORES; 0 for every core): on more, the floor falls faster
+// than the start does. The browser is started through taskset for that.
+const DAILY_RATIO = 2;
+const DAILY_CORES = process.env.BENCH_DAILY_CORES === undefined ? 2 : Number(process.env.BENCH_DAILY_CORES);
+
+// The browser to start for the daily start: Chromium itself, or a script that starts it on the
+// first DAILY_CORES cores.
+function dailyChromium(dir) {
+  if (!DAILY_CORES || DAILY_CORES >= os.cpus().length) return CHROMIUM;
+  const taskset = ['/usr/bin/taskset', '/bin/taskset'].find((p) => fs.existsSync(p));
+  if (!taskset) return CHROMIUM;
+  const file = path.join(dir, 'chromium-on-cores');
+  fs.writeFileSync(file, `#!/bin/sh\nexec ${taskset} -c 0-${DAILY_CORES - 1} ${CHROMIUM} "$@"\n`, { mode: 0o755 });
+  return file;
+}
+
+function floorProbe([key, floorPath]) {
+  if (location.pathname !== floorPath) return;
+  const t0 = performance.now();
+  const text = localStorage.getItem(key);
+  const t1 = performance.now();
+  JSON.parse(text);
+  window.__floor = { read: t1 - t0, parse: performance.now() - t1, done: performance.now() };
+}
+
+async function dailyBrowser(dir, rate, executablePath) {
+  const context = await chromium.launchPersistentContext(path.join(dir, 'profile'), {
+    executablePath, args: CHROMIUM_ARGS, viewport: { width: 1280, height: 800 }, locale: 'en-US', timezoneId: 'UTC',
+  });
+  await context.addInitScript(pageProbe);
+  await context.addInitScript(floorProbe, [DBKEY, `/${FLOOR_DOCUMENT}`]);
+  const page = context.pages()[0] || await context.newPage();
+  await throttle(page, rate);
+  return { context, page };
+}
+
+async function measureDailyStart(stored, rate) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'shopmora-daily-'));
+  try {
+    // The shop as it stands at the end of a day: stored, opened with the worker in control, the
+    // browser closed.
+    const browserFile = dailyChromium(dir);
+    const first = await dailyBrowser(dir, 1, browserFile);
+    await first.page.goto(`${BASE}config.js`);
+    await first.page.evaluate(([key, text]) => { localStorage.clear(); localStorage.setItem(key, text); }, [DBKEY, stored]);
+    await first.page.goto(BASE);
+    await first.page.waitForFunction(() => window.__bench.startupDone !== undefined, null, { timeout: 60000 });
+    await first.page.evaluate(() => navigator.serviceWorker.ready);
+    await first.page.reload();
+    await first.page.waitForFunction(() => navigator.serviceWorker.controller !== null && window.__bench.startupDone !== undefined,
+      null, { timeout: 60000 });
+    await first.context.close();
+
+    const once = async (where) => {
+      const { context, page } = await dailyBrowser(dir, rate, browserFile);
+      await page.goto(where === 'floor' ? `${BASE}${FLOOR_DOCUMENT}` : BASE);
+      const handle = where === 'floor'
+        ? await page.waitForFunction(() => window.__floor && {
+          ms: window.__floor.done, read: window.__floor.read, parse: window.__floor.parse, controlled: navigator.serviceWorker.controller !== null,
+        }, null, { timeout: 60000 })
+        : await page.waitForFunction(() => window.__bench.startupDone !== undefined && {
+          ms: window.__bench.startupDone, controlled: navigator.serviceWorker.controller !== null,
+          script: (performance.getEntriesByType('resource').find((e) => new URL(e.name).pathname.endsWith('/app.js')) || {}).responseEnd,
+          interactive: performance.getEntriesByType('navigation')[0].domInteractive,
+        }, null, { timeout: 60000 });
+      const out = await handle.jsonValue();
+      await context.close();
+      if (!out.controlled) throw new Error(`the daily start's ${where} was not served by the worker`);
+      return out;
+    };
+    const start = [];
+    const floor = [];
+    for (let i = 0; i < SLOW_RUNS; i++) {
+      start.push(await once('start'));
+      floor.push(await once('floor'));
+    }
+    return { start, floor };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 // Switches the language over and back (untimed), which drops every table the page keeps.
@@ -792,7 +884,7 @@ function row(what, results, { floors, target, note } = {}) {
   let targetText = '';
   let meets = '';
   if (target && target.ms !== undefined) {
-    targetText = (target.ratio ? `≤${target.ratio}×floor, ` : '') + `≤${target.ms}`;
+    targetText = [target.ratio ? `≤${target.ratio}×floor` : '', Number.isFinite(target.ms) ? `≤${target.ms}` : ''].filter(Boolean).join(', ');
     // Within two frame intervals the frame rate, not the work, sets both the page's time and its
     // floor's, so their ratio says nothing there.
     const ratioHolds = !target.ratio || ratio <= target.ratio || s.median <= TWO_FRAMES_MS;
@@ -834,6 +926,21 @@ async function measureAll(browser, db, text, backupFile, rate) {
   const aim = (quiet, slow) => (rate === RATES[0] ? quiet : rate === 4 ? slow : undefined);
   const pageAim = (key) => aim(PAGE_TARGETS[key] || OTHER_PAGE, key === 'reports' ? undefined : SLOW_TARGETS[key] || SLOW_TARGETS.page);
   const tag = rate === 1 ? '' : ` (${rate}×)`;
+  if (ONLY.has('daily')) {
+    const daily = await measureDailyStart(text, rate);
+    const part = (key) => stats(daily.start.map((d) => ({ ms: d[key] }))).median.toFixed(0);
+    const ratio = stats(daily.start).median / stats(daily.floor).median;
+    rows.push(row('daily start (navigation → dashboard)', daily.start, {
+      floors: daily.floor, target: { ms: Infinity, ratio: DAILY_RATIO },
+      note: `app.js in at ${part('script')}, interactive at ${part('interactive')}` + (DAILY_CORES ? `; on ${DAILY_CORES} cores` : ''),
+    }));
+    rows.push(row('daily start\'s floor: read and parse', daily.floor, {
+      note: `read ${stats(daily.floor.map((d) => ({ ms: d.read }))).median.toFixed(0)}, ` +
+        `parse ${stats(daily.floor.map((d) => ({ ms: d.parse }))).median.toFixed(0)}`,
+    }));
+    log(`daily start${tag}: ${stats(daily.start).median.toFixed(0)} ms, floor ${stats(daily.floor).median.toFixed(0)} ms, ` +
+      `${ratio.toFixed(1)}× (app.js ${part('script')}, interactive ${part('interactive')})`);
+  }
   if (ONLY.has('startup')) {
     const startup = await measureStartup(browser, text, rate);
     rows.push(row('start-up (app.js → dashboard)', startup, { target: aim(TARGETS.startup, SLOW_TARGETS.startup) }));
