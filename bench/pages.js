@@ -445,6 +445,7 @@ async function measureDailyStart(stored, rate) {
           ms: window.__bench.startupDone, controlled: navigator.serviceWorker.controller !== null,
           script: (performance.getEntriesByType('resource').find((e) => new URL(e.name).pathname.endsWith('/app.js')) || {}).responseEnd,
           interactive: performance.getEntriesByType('navigation')[0].domInteractive,
+          marks: Object.fromEntries(performance.getEntriesByType('mark').filter((m) => m.name.startsWith('shop:')).map((m) => [m.name.slice(5), m.startTime])),
         }, null, { timeout: 60000 });
       const out = await handle.jsonValue();
       await context.close();
@@ -928,18 +929,20 @@ async function measureAll(browser, db, text, backupFile, rate) {
   const tag = rate === 1 ? '' : ` (${rate}×)`;
   if (ONLY.has('daily')) {
     const daily = await measureDailyStart(text, rate);
-    const part = (key) => stats(daily.start.map((d) => ({ ms: d[key] }))).median.toFixed(0);
+    const part = (key) => stats(daily.start.map((d) => ({ ms: key.startsWith('mark ') ? d.marks[key.slice(5)] : d[key] }))).median.toFixed(0);
     const ratio = stats(daily.start).median / stats(daily.floor).median;
     rows.push(row('daily start (navigation → dashboard)', daily.start, {
       floors: daily.floor, target: { ms: Infinity, ratio: DAILY_RATIO },
-      note: `app.js in at ${part('script')}, interactive at ${part('interactive')}` + (DAILY_CORES ? `; on ${DAILY_CORES} cores` : ''),
+      note: `app.js in at ${part('script')}, the journal's answer at ${part('mark journal')}, the record read at ` +
+        `${part('mark loaded')}, drawn at ${part('mark drawn')}` + (DAILY_CORES ? `; on ${DAILY_CORES} cores` : ''),
     }));
     rows.push(row('daily start\'s floor: read and parse', daily.floor, {
       note: `read ${stats(daily.floor.map((d) => ({ ms: d.read }))).median.toFixed(0)}, ` +
         `parse ${stats(daily.floor.map((d) => ({ ms: d.parse }))).median.toFixed(0)}`,
     }));
     log(`daily start${tag}: ${stats(daily.start).median.toFixed(0)} ms, floor ${stats(daily.floor).median.toFixed(0)} ms, ` +
-      `${ratio.toFixed(1)}× (app.js ${part('script')}, interactive ${part('interactive')})`);
+      `${ratio.toFixed(1)}× (app.js ${part('script')}, journal ${part('mark journal')}, read ${part('mark loaded')}, ` +
+      `drawn ${part('mark drawn')}, interactive ${part('interactive')})`);
   }
   if (ONLY.has('startup')) {
     const startup = await measureStartup(browser, text, rate);

@@ -781,11 +781,17 @@
   // its colon stands in JSON text only as a key (a quote inside a string is escaped), so a member
   // whose key stands once is named once; only a text where one stands twice is scanned for the
   // depth of each. `text` parses as JSON.
+  // The keys are found in one pass of one expression (a scan of the text per key, forwards and
+  // back, took a quarter of the start's own work on a heavy shop at 4×).
+  const MEMBER_KEYS = new RegExp('"(' + LISTS.concat(['settings']).join('|') + ')"\\s*:', 'g');
   function repeatsMember(text) {
-    const twice = LISTS.concat(['settings']).some(function (k) {
-      const key = JSON.stringify(k) + ':';
-      return text.indexOf(key) !== text.lastIndexOf(key);
-    });
+    const found = new Set();
+    let twice = false;
+    MEMBER_KEYS.lastIndex = 0;
+    for (let m = MEMBER_KEYS.exec(text); m && !twice; m = MEMBER_KEYS.exec(text)) {
+      if (found.has(m[1])) twice = true;
+      found.add(m[1]);
+    }
     if (!twice) return false;
     const seen = new Set();
     let depth = 0;
@@ -6550,9 +6556,14 @@
     const draw = function () {
       if (drawn) return;
       drawn = true;
+      // The start's steps are marked on the page's timeline, for the page benchmark to tell
+      // where a start's time goes (performance.getEntriesByType('mark')).
+      mark('shop:journal');
       if (!db) load();
+      mark('shop:loaded');
       redraw({ theme: readPref(THEMEKEY) === 'light' ? 'light' : 'dark' });
       setLang(lang);
+      mark('shop:drawn');
       // After the first frame, in idle time: what the next save needs.
       preparePieces();
       // The offline worker keeps the application's files for use while nothing serves them; a
@@ -6569,6 +6580,10 @@
       redraw({ all: true, typed: true });
     });
     setTimeout(draw, TUNING.startWait);
+  }
+
+  function mark(name) {
+    if (window.performance && typeof performance.mark === 'function') performance.mark(name);
   }
 
   // Asks the browser, once per start and after the first draw, to keep the origin's data even when
