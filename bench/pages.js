@@ -592,14 +592,29 @@ async function timeSubmit(page, formId) {
 // keeps of a sale (its entry, the mark of a change not yet shown and a count), to its completion:
 // the flush to disk. And the journal's reading at a start: a new connection and the one read
 // transaction (entries after the stored text's count, the marks, the newest named), to complete.
+// The local-storage write of the stored text, two ways: the call alone (`ms`), and what the write
+// costs the window up to the second frame after it, as a save is timed (`window`): the browser
+// sends every window of the origin the key's new and old values after a write, the writer's own
+// included, and taking in a message of twice four million characters is a task of its own after
+// the call. That is the window's time from the call to the second frame after it, less the same
+// two frames without a write.
 async function measureSaveFloors(page) {
-  const local = await repeat(() => page.evaluate((key) => {
+  const local = await repeat(() => page.evaluate(async (key) => {
+    const frames = async () => {
+      await window.__bench.afterFrame();
+      return window.__bench.afterFrame();
+    };
     const text = localStorage.getItem(key);
-    const t0 = performance.now();
+    await frames();
+    let t0 = performance.now();
+    const idle = (await frames()) - t0;
+    t0 = performance.now();
     localStorage.setItem(key, text + ' ');
     const ms = performance.now() - t0;
+    const written = (await frames()) - t0;
     localStorage.setItem(key, text);
-    return { ms };
+    await frames();
+    return { ms, window: Math.max(ms, written - idle) };
   }, DBKEY));
   const journal = await repeat((i) => page.evaluate((i) => new Promise((resolve, reject) => {
     const open = indexedDB.open('vantri_grocery', 1);
@@ -1021,14 +1036,18 @@ async function measureAll(browser, db, text, backupFile, rate) {
 
   if (ONLY.has('saves')) {
     const floors = await measureSaveFloors(page);
-    rows.push(row('local storage: the stored text written', floors.local, { note: 'floor of a save' }));
+    rows.push(row('local storage: the stored text written', floors.local, { note: 'the call alone' }));
+    const localWindow = floors.local.map((f) => ({ ms: f.window }));
+    rows.push(row('local storage: the write, to the second frame', localWindow, {
+      note: 'floor of a save: the call and the values sent back to the window',
+    }));
     rows.push(row('journal: a sale\'s entry, strict (flushed)', floors.journal, { note: 'floor of a save' }));
     rows.push(row('journal: read at a start', floors.read, { note: 'adds to every start' }));
     log(`floors${tag}: local storage ${stats(floors.local).median.toFixed(0)} ms, journal ${stats(floors.journal).median.toFixed(0)} ms, ` +
       `journal read ${stats(floors.read).median.toFixed(0)} ms`);
     // On the old PC a durable save is held against its own floors, measured just now in the same
     // run: local storage's write, the journal's flush, and 100 ms for the page's work.
-    const slowSave = { ms: Math.round(stats(floors.local).median + stats(floors.journal).median + SAVE_WORK_MS) };
+    const slowSave = { ms: Math.round(stats(localWindow).median + stats(floors.journal).median + SAVE_WORK_MS) };
     const sale = await measureSave(page, 'sales', '[data-addsimple="sales"]', 'simpleForm', {
       '#f_customer': 'বেঞ্চ ক্রেতা #', '#f_product': db.products[0].nameBn, '#f_qty': 2, '#f_total': 150, '#f_paid': 100,
     });

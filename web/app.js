@@ -3853,7 +3853,8 @@
   function offerMemo(index, sale, count) {
     const add = $('main').querySelector('[data-addsimple="sales"]');
     if (!add) return;
-    $('main').querySelectorAll('.memooffer').forEach(function (b) { b.remove(); });
+    // Looked for beside the add button only: the work area holds a table of twenty thousand rows.
+    add.parentNode.querySelectorAll('.memooffer').forEach(function (b) { b.remove(); });
     const text = count > 1 ? fill(sentence('billMemoOffer'), { id: plain(sale.id), n: countText(count) })
       : fill(sentence('memoOffer'), { id: plain(sale.id) });
     mount(add, 'afterend', '<button class="ghost memooffer" data-action="memo" data-sale="' + index + '">' + esc(text) + '</button>');
