@@ -88,6 +88,8 @@ const FIRST_SEARCH_AFTER = 1000; // ms between the sales page's opening and its 
 const RATES = (process.env.BENCH_PAGE_THROTTLE || '1,4').split(',').map(Number).filter((r) => r >= 1);
 // The scroll moves this many client heights per frame, and gives up after this many seconds.
 const SCROLL_STEP = 2;
+// A mouse wheel's pace, in pixels a frame: the scroll that an old PC must keep smooth.
+const WHEEL_PX = 100;
 const SCROLL_SECONDS = Number(process.env.BENCH_SCROLL_SECONDS) || 15;
 // Which groups of items to measure (BENCH_PAGE_ONLY=pages,search for instance); all by default.
 const GROUPS = ['daily', 'startup', 'json', 'pages', 'search', 'suggest', 'closing', 'scroll', 'saves', 'backup', 'archive', 'view'];
@@ -119,6 +121,8 @@ const SLOW_TARGETS = {
   search: { ms: 50 },
   suggest: { ms: 50 },
   frame: { ms: 50 },
+  fling: { ms: 200 },
+  whole: { ms: 1000 },
   save: { ms: 250 },
   restore: { ms: 1000 },
 };
@@ -698,9 +702,29 @@ async function measureBill(page, products, lines) {
   });
 }
 
-async function measureScroll(page) {
+// The sales table whole: from the click that opens the sales page (its kept table dropped first)
+// to the moment the table holds every row (no longer marked busy), looked at every 10 ms.
+async function measureSalesWhole(page) {
+  return repeat(async () => {
+    await goTo(page, 'dashboard');
+    await dropKept(page);
+    return page.evaluate(async () => {
+      await window.__bench.afterFrame();
+      const t0 = performance.now();
+      document.querySelector('#nav .navbtn[data-page="sales"]').click();
+      for (;;) {
+        const table = document.querySelector('#main table');
+        if (table && !table.hasAttribute('aria-busy')) return { ms: performance.now() - t0, rows: table.querySelectorAll('tbody tr').length };
+        await new Promise((r) => setTimeout(r, 10));
+      }
+    });
+  }, SLOW_RUNS);
+}
+
+// `px`: pixels a frame (a mouse wheel's pace), else SCROLL_STEP client heights (a fling).
+async function measureScroll(page, px) {
   await goTo(page, 'sales');
-  return repeat(() => page.evaluate(async ([step, budget]) => {
+  return repeat(() => page.evaluate(async ([step, budget, px]) => {
     const table = document.querySelector('#main table');
     const scrolls = (el) => el.scrollHeight > el.clientHeight + 1 && /(auto|scroll)/.test(getComputedStyle(el).overflowY);
     let scroller = table.parentElement;
@@ -732,7 +756,7 @@ async function measureScroll(page) {
           resolve();
           return;
         }
-        scroller.scrollTop = Math.min(end, scroller.scrollTop + step * scroller.clientHeight);
+        scroller.scrollTop = Math.min(end, scroller.scrollTop + (px || step * scroller.clientHeight));
         requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
@@ -747,7 +771,7 @@ async function measureScroll(page) {
     return {
       ms: longest, median: at(0.5), p90: at(0.9), frames, longTasks, where, height: scroller.scrollHeight, reached, at: scroller.scrollTop,
     };
-  }, [SCROLL_STEP, SCROLL_SECONDS * 1000]), SLOW_RUNS);
+  }, [SCROLL_STEP, SCROLL_SECONDS * 1000, px]), SLOW_RUNS);
 }
 
 async function measureJson(page) {
@@ -1017,6 +1041,16 @@ async function measureAll(browser, db, text, backupFile, rate) {
   }
 
   if (ONLY.has('scroll')) {
+    const whole = await measureSalesWhole(page);
+    rows.push(row('sales table whole (click → every row in)', whole, {
+      target: aim(null, SLOW_TARGETS.whole), note: `${whole[0].rows} rows`,
+    }));
+    log(`sales table whole${tag}: ${stats(whole).median.toFixed(0)} ms`);
+    const wheel = await measureScroll(page, WHEEL_PX);
+    rows.push(row(`sales scroll at ${WHEEL_PX} px a frame: longest frame`, wheel, {
+      target: aim(null, SLOW_TARGETS.frame), note: `${wheel[0].frames} frames in ${SCROLL_SECONDS} s at most`,
+    }));
+    log(`wheel scroll${tag}: longest ${stats(wheel).median.toFixed(0)} ms`);
     const scroll = await measureScroll(page);
     const longTasks = scroll.map((r) => ({ ms: r.longTasks.length }));
     const longest = Math.max(0, ...scroll.flatMap((r) => r.longTasks));
@@ -1025,7 +1059,7 @@ async function measureAll(browser, db, text, backupFile, rate) {
     rows.push(row('sales scroll: median frame', scroll.map((r) => ({ ms: r.median })), { target: aim(TARGETS.medianFrame) }));
     rows.push(row('sales scroll: 90th percentile frame', scroll.map((r) => ({ ms: r.p90 }))));
     rows.push(row('sales scroll: longest frame', scroll, {
-      target: aim(TARGETS.frame, SLOW_TARGETS.frame), note: `${s0.frames} frames, ${s0.height} px of ${s0.where}, ${covered}`,
+      target: aim(TARGETS.frame, SLOW_TARGETS.fling), note: `${s0.frames} frames, ${s0.height} px of ${s0.where}, ${covered}`,
     }));
     const lt = row('sales scroll: long tasks (count)', longTasks, { note: longest ? `longest ${longest.toFixed(0)} ms` : '' });
     lt[7] = '0';

@@ -144,11 +144,13 @@
     // in idle time (see "Rows drawn near the view").
     firstGroups: 1,
     // An idle slice works for what is left of the browser's idle period, but at least sliceLeast
-    // (a slice whose time ran out) and at most sliceMost, about a frame, which is the longest a key
-    // pressed meanwhile waits. Slices of a fixed 5 ms left a heavy shop's sales table (20,000 rows)
-    // unfinished for 1.3 to 1.7 s after the page fell quiet; these finish it within 0.7 s.
+    // (a slice whose time ran out) and at most sliceMost, the whole of an idle period, and gives
+    // way at once to a key or a click that waits (see sliceOver). Slices of a fixed 5 ms left a
+    // heavy shop's sales table (20,000 rows) unfinished for 1.3 to 1.7 s after the page fell
+    // quiet; slices of at most 20 ms finished it in 0.3 s quiet and 1.5 s on an old PC (4×), and
+    // these in less.
     sliceLeast: 5,
-    sliceMost: 20,
+    sliceMost: 50,
     // The latest an idle task waits when the page is never idle: rows still to be written, and the
     // rest (the stored text's pieces, the searches' indexes); where the browser cannot tell idle
     // time, every task waits this long.
@@ -961,7 +963,7 @@
     let piece = { records: [], texts: [] };
     idleTask('pieces', TUNING.idleBy, function (until) {
       if (db !== record || piecesOf.has(record)) return false;
-      while (at < lists.length && performance.now() < until) {
+      while (at < lists.length && !sliceOver(until)) {
         const list = record[lists[at]];
         if (start < list.length) {
           const slice = list.slice(start, start + TUNING.piece);
@@ -1942,6 +1944,13 @@
       : setTimeout(idleSlice, TUNING.noIdleWait);
   }
 
+  // Whether an idle slice that ends at `until` is over: its time is up, or a key or a click waits
+  // (where the browser can tell), which the slice gives way to at once.
+  const scheduling = navigator.scheduling && typeof navigator.scheduling.isInputPending === 'function' ? navigator.scheduling : null;
+  function sliceOver(until) {
+    return performance.now() >= until || (scheduling !== null && scheduling.isInputPending());
+  }
+
   // When an idle slice that started now with `deadline` (absent for a timer's) ends.
   function sliceEnd(deadline) {
     const spare = deadline && !deadline.didTimeout ? deadline.timeRemaining() - 1 : 0;
@@ -1953,7 +1962,7 @@
     idle.due = Infinity;
     const until = sliceEnd(deadline);
     const due = Array.from(idle.tasks);
-    for (let i = 0; i < due.length && performance.now() < until; i++) {
+    for (let i = 0; i < due.length && !sliceOver(until); i++) {
       const name = due[i][0];
       const task = due[i][1];
       if (idle.tasks.get(name) !== task) continue; // asked for again meanwhile
@@ -2962,7 +2971,7 @@
         continue;
       }
       const bodies = table.tBodies;
-      for (let g = 0; g < bodies.length && performance.now() < until; g++) groupWork(table, t, bodies[g]);
+      for (let g = 0; g < bodies.length && !sliceOver(until); g++) groupWork(table, t, bodies[g]);
       if (t.pending) break;
       filling.tables.delete(table);
     }
@@ -4505,7 +4514,7 @@
       const end = until === undefined ? index.count : Math.min(index.count, index.made + 64);
       for (let k = index.made; k < end; k++) index.keys[k] = recordKey(source.cols, source.records[k]);
       index.made = end;
-      if (until !== undefined && performance.now() >= until) break;
+      if (until !== undefined && sliceOver(until)) break;
     }
     if (index.made === index.count) index.source = null;
   }
