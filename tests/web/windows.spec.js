@@ -424,6 +424,33 @@ test.describe('after a crash in the middle of a save', () => {
     expect((await readDB(a)).sales.map((s) => s.customer)).toEqual(['a', 'b']);
   });
 
+  test('a bill refused because another window\'s write has not arrived keeps every line typed, and saves whole after', async ({ context, page }) => {
+    await fixClock(page, NOON);
+    const [a, b] = await windows(context, page, 2, { db: SMALL });
+    await addRecord(a, { customer: 'a', product: 'চা', qty: 1, total: 10, paid: 10 });
+    await expect(a.locator('#modalRoot')).toBeEmpty();
+    await expect.poll(async () => (await readDB(b)).sales.length).toBe(1);
+    await countAhead(a);
+    await fillRecord(a, { customer: 'bill', product: 'চা', qty: 1, total: 10 });
+    for (const [product, total] of [['চিনি', 88], ['ডাল', 125]]) {
+      await a.locator('#f_qty').press('Enter');
+      for (const [key, text] of [['product', product], ['qty', 2], ['total', total]]) await a.locator(`#f_${key}`).fill(String(text));
+    }
+    await a.locator('#f_paid').fill('223');
+    await saveButton(a).click();
+    await expect.poll(async () => {
+      await a.clock.runFor(1000);
+      return a.dialogs.messages;
+    }, { timeout: 30000 }).toEqual([expect.stringContaining('has not reached this window yet')]);
+    await expect(a.locator('#billLines tbody tr')).toHaveCount(2);
+    await expect(a.locator('#f_product')).toHaveValue('ডাল');
+    expect((await readDB(a)).sales.map((s) => s.customer)).toEqual(['a']);
+    await saveButton(a).click();
+    await expect(a.locator('#modalRoot')).toBeEmpty();
+    expect((await readDB(a)).sales.map((s) => [s.customer, s.product, s.total, s.paid])).toEqual([
+      ['a', 'চা', 10, 10], ['bill', 'চা', 10, 10], ['bill', 'চিনি', 88, 88], ['bill', 'ডাল', 125, 125]]);
+  });
+
   // A window's page process dies after its change is in the journal, before local storage has it:
   // the window left open takes the change from the journal with its own, without waiting.
   test('a change kept in the journal by a window that then died is saved with the next change of the other', async ({ context, page }) => {
