@@ -708,6 +708,7 @@
   //   filling          the tables on show with work left                     Long tables
   //   tableRecords     each table element's record (its search index too)    Long tables
   //   keptTables       the record pages' tables kept while away              Drawing
+  //   pageScan         the keys of a scan on the sales page with no form     Dialogs: the bill
   //   barsDrawn        each bar across the top with the markup it came from  Drawing: the bars
   //   catalogueNames   a catalogue's names, both to each, for the search     Searches
   //   suggestionTexts  each list's suggestion texts                          Dialogs: suggestions
@@ -4363,7 +4364,9 @@
         return;
       }
       if (e.isComposing) return;
-      if (screen.dialog.type === 'sales' && (e.target.id === 'f_product' || e.target.id === 'f_qty')) keyTimed(e);
+      if (screen.dialog.type === 'sales' && (e.target.id === 'f_product' || e.target.id === 'f_qty') && printable(e)) {
+        screen.dialog.keys = keyRun(screen.dialog.keys, e.target.id, e);
+      }
       if (billKey(e) || suggestionKey(e) || passFollowedTotal(e)) return;
       if (e.key === 'Escape') {
         e.preventDefault();
@@ -5062,28 +5065,28 @@
     });
   }
 
-  // Keystrokes of a field, to tell a scan from typing: the field, the times of its keys since the
-  // last pause, and how many. A scan is a product's code, the field's whole text, typed at least
-  // TUNING.scanLeast keys long at no more than TUNING.scanGap ms a key on average, then Enter.
-  function keyTimed(e) {
-    if (e.key.length !== 1 || e.ctrlKey || e.altKey || e.metaKey) return;
-    const state = screen.dialog;
-    const now = e.timeStamp; // the key's own time, whatever the page's clocks say
-    const k = state.keys;
-    if (!k || k.id !== e.target.id || now - k.last > 4 * TUNING.scanGap) state.keys = { id: e.target.id, first: now, last: now, count: 1 };
-    else {
-      k.last = now;
-      k.count++;
-    }
+  // A run of keys typed into one place (`where`: a field's id, or 'page' with no form open), to
+  // tell a scan from typing: the keys' text and the times of the first and the last (the keys'
+  // own times, whatever the page's clocks say). A key after a pause of 4 × TUNING.scanGap starts
+  // a run afresh. A scan is a product's code, typed whole by the run, at least TUNING.scanLeast
+  // keys long at no more than TUNING.scanGap ms a key on average, then Enter.
+  function keyRun(run, where, e) {
+    const now = e.timeStamp;
+    if (!run || run.where !== where || now - run.last > 4 * TUNING.scanGap) return { where: where, text: e.key, first: now, last: now };
+    run.text += e.key;
+    run.last = now;
+    return run;
   }
 
-  // The product that the field's text scans as, or null.
-  function scannedIn(input) {
-    const k = screen.dialog.keys;
-    const text = input.value.trim();
-    if (!k || k.id !== input.id || k.count < TUNING.scanLeast || k.count < text.length) return null;
-    if ((k.last - k.first) / (k.count - 1) > TUNING.scanGap) return null;
+  // The product that `text` scans as, typed by `run` into `where`, or null.
+  function scanOf(run, where, text) {
+    if (!run || run.where !== where || run.text.length < TUNING.scanLeast || run.text.length < text.length) return null;
+    if ((run.last - run.first) / (run.text.length - 1) > TUNING.scanGap) return null;
     return productByCode(text);
+  }
+
+  function printable(e) {
+    return e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey;
   }
 
   function productByCode(text) {
@@ -5098,7 +5101,7 @@
     if (state.type !== 'sales' || e.key !== 'Enter' || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return false;
     const input = e.target;
     if (input.id !== 'f_product' && input.id !== 'f_qty') return false;
-    const p = scannedIn(input);
+    const p = scanOf(state.keys, input.id, input.value.trim());
     state.keys = null;
     if (p) {
       e.preventDefault();
@@ -5113,38 +5116,34 @@
     if (input.id !== 'f_qty') return false;
     e.preventDefault();
     // A line not yet complete: the form says what is missing, as a save would.
-    if (!addLine() && !lineComplete(typedLine())) {
-      ['f_product', 'f_qty', 'f_total'].forEach(function (id) { $(id).required = true; });
-      $('simpleForm').reportValidity();
-      showBill();
-    }
+    if (!addLine() && !lineComplete(typedLine())) askForLine();
     return true;
+  }
+
+  // The platform's word on what the line being typed lacks, its fields required for the moment.
+  function askForLine() {
+    ['f_product', 'f_qty', 'f_total'].forEach(function (id) { $(id).required = true; });
+    $('simpleForm').reportValidity();
+    showBill();
   }
 
   // A scan on the sales page while no form is open (focus on the add button after a save): its
   // keys are gathered at the document, and its Enter opens the sale form with that product on the
   // bill instead of an empty form.
-  const pageScan = { keys: '', first: 0, last: 0 };
+  const pageScan = { run: null };
   function pageScanKey(e) {
     if (screen.dialog || page !== 'sales' || e.isComposing || e.ctrlKey || e.altKey || e.metaKey) return;
     const t = e.target;
     if (t && (t.tagName === 'INPUT' || t.tagName === 'TEXTAREA' || t.tagName === 'SELECT')) return;
-    const now = e.timeStamp;
-    if (e.key.length === 1) {
-      if (!pageScan.keys || now - pageScan.last > 4 * TUNING.scanGap) {
-        pageScan.keys = '';
-        pageScan.first = now;
-      }
-      pageScan.keys += e.key;
-      pageScan.last = now;
+    if (printable(e)) {
+      pageScan.run = keyRun(pageScan.run, 'page', e);
       return;
     }
     if (e.key !== 'Enter') return;
-    const keys = pageScan.keys;
-    pageScan.keys = '';
-    const fast = keys.length >= TUNING.scanLeast && (pageScan.last - pageScan.first) / (keys.length - 1) <= TUNING.scanGap &&
-      now - pageScan.last <= 4 * TUNING.scanGap;
-    const p = fast ? productByCode(keys.trim()) : null;
+    const run = pageScan.run;
+    pageScan.run = null;
+    // The scanner's Enter follows its last key at once.
+    const p = run && e.timeStamp - run.last <= 4 * TUNING.scanGap ? scanOf(run, 'page', run.text.trim()) : null;
     if (!p || pausedAction('addRecord')) return;
     e.preventDefault();
     simpleModal('sales');
@@ -5176,9 +5175,7 @@
     const state = screen.dialog;
     const l = typedLine();
     if (l && !lineComplete(l)) {
-      ['f_product', 'f_qty', 'f_total'].forEach(function (id) { $(id).required = true; });
-      $('simpleForm').reportValidity();
-      showBill();
+      askForLine();
       return;
     }
     const lines = state.lines.concat(l ? [{ product: l.product, qty: Number(l.qty), total: Number(l.total) }] : []);

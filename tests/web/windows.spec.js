@@ -401,13 +401,23 @@ test.describe('after a crash in the middle of a save', () => {
     expect(dialogs.messages).toEqual([]);
   });
 
-  test('with another window open, the save waits, then says what happened; the next one saves', async ({ context, page }) => {
+  /**
+   * Two windows, the first with a sale saved and seen by the second, then the count in IndexedDB
+   * one ahead, as a writer that died left it: the first window's next save waits for a write that
+   * never comes. Returns the first window.
+   */
+  async function behindTheCount(context, page) {
     await fixClock(page, NOON);
     const [a, b] = await windows(context, page, 2, { db: SMALL });
     await addRecord(a, { customer: 'a', product: 'চা', qty: 1, total: 10, paid: 10 });
     await expect(a.locator('#modalRoot')).toBeEmpty();
     await expect.poll(async () => (await readDB(b)).sales.length).toBe(1);
     await countAhead(a);
+    return a;
+  }
+
+  test('with another window open, the save waits, then says what happened; the next one saves', async ({ context, page }) => {
+    const a = await behindTheCount(context, page);
     await addRecord(a, { customer: 'b', product: 'চা', qty: 1, total: 10, paid: 10 });
     // Waiting for the other window's write, which never comes: past the time limit (ten seconds
     // of the page's clock, moved on a second at a time) it is refused.
@@ -425,12 +435,7 @@ test.describe('after a crash in the middle of a save', () => {
   });
 
   test('a bill refused because another window\'s write has not arrived keeps every line typed, and saves whole after', async ({ context, page }) => {
-    await fixClock(page, NOON);
-    const [a, b] = await windows(context, page, 2, { db: SMALL });
-    await addRecord(a, { customer: 'a', product: 'চা', qty: 1, total: 10, paid: 10 });
-    await expect(a.locator('#modalRoot')).toBeEmpty();
-    await expect.poll(async () => (await readDB(b)).sales.length).toBe(1);
-    await countAhead(a);
+    const a = await behindTheCount(context, page);
     await fillRecord(a, { customer: 'bill', product: 'চা', qty: 1, total: 10 });
     for (const [product, total] of [['চিনি', 88], ['ডাল', 125]]) {
       await a.locator('#f_qty').press('Enter');
