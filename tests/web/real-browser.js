@@ -91,7 +91,17 @@ async function start(dir) {
     if (!port) await pause(100);
   }
   if (!port) throw new Error('the browser named no debugging port within 30 s');
-  handle.browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
+  // Now and then, on a loaded machine, the protocol's handshake with a browser just started
+  // never completes although its socket is open; the browser is up, so the connection is asked
+  // for again.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      handle.browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { timeout: 20000 });
+      break;
+    } catch (e) {
+      if (attempt === 3 || handle.exited) throw e;
+    }
+  }
   handle.context = handle.browser.contexts()[0];
   return handle;
 }
