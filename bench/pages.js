@@ -109,6 +109,16 @@ const OTHER_PAGE = { ms: 150, ratio: 1.5 };
 const TWO_FRAMES_MS = 33.4;
 // At 4×, a save may take this much beyond its floors (local storage's write and the journal's flush).
 const SAVE_WORK_MS = 100;
+// A save and its floor are timed to the frame after the last task that held the window up (a frame
+// more than SETTLE_GAP_MS after the one before it) within SETTLE_SPAN_MS of the first frame shown.
+// What local storage sends back after a write of the heavy shop arrives within some 60 ms of the
+// write's end and holds the window up for some 100 ms at 4× (25 ms quiet, which the gap lets
+// pass). At 4× a page with the heavy shop's sales table often takes two frame intervals (33 ms),
+// and sometimes three, for a frame that does nothing, so the gap has to be longer than that; the
+// span is short, so that a garbage collection of the young objects that comes later (up to 80 ms
+// at 4×) is seldom taken for part of the save.
+const SETTLE_SPAN_MS = 200;
+const SETTLE_GAP_MS = 60;
 // The lines of the bill whose save is timed beside a sale's.
 const BILL_LINES = 10;
 // With the page's CPU slowed 4 times over, a shop's old PC: the targets of a quiet machine. Items
@@ -123,7 +133,6 @@ const SLOW_TARGETS = {
   frame: { ms: 50 },
   fling: { ms: 200 },
   whole: { ms: 1000 },
-  save: { ms: 250 },
   restore: { ms: 1000 },
 };
 const TARGETS = {
@@ -243,6 +252,21 @@ function pageProbe() {
   bench.afterFrame = () => new Promise((resolve) => {
     requestAnimationFrame(() => post(() => resolve(performance.now())));
   });
+  // Frames for `span` ms from `from` (a frame's time): the time of the last frame that came more
+  // than `gap` ms after the one before it (a task held the window up between them), or `from` when
+  // none did. A write to local storage is followed, some tens of milliseconds later, by a task
+  // that takes in what the browser sends back: the key's new and old values. No script sees it,
+  // but the window takes no key or click while it runs, so a write is timed to its end.
+  bench.settled = async (from, span, gap) => {
+    let end = from;
+    let last = from;
+    while (last - from < span) {
+      const t = await bench.afterFrame();
+      if (t - last > gap) end = t;
+      last = t;
+    }
+    return end;
+  };
   // Puts `data` into the field as typed (null empties it), with the input event a keystroke sends.
   bench.type = (box, data) => {
     box.value = data || '';
@@ -573,9 +597,11 @@ async function measureClosing(page, today) {
   }, new Date(Date.parse(today) - (i + 1) * 86400000).toISOString().slice(0, 10)));
 }
 
-// The click on form `formId`'s submit button, to the second frame done after the form is gone.
+// The click on form `formId`'s submit button, to the second frame done after the form is gone
+// (`shown`), or to the frame after the last task that held the window up soon after it (`ms`: what
+// local storage sends back after the write, see bench.settled), whichever is later.
 async function timeSubmit(page, formId) {
-  return page.evaluate(async (form) => {
+  return page.evaluate(async ([form, span, gap]) => {
     const button = document.querySelector(`#${form} button[type=submit], #${form} button:not([type])`);
     await window.__bench.afterFrame();
     const t0 = performance.now();
@@ -586,9 +612,10 @@ async function timeSubmit(page, formId) {
       await window.__bench.afterFrame();
       frames++;
     } while (document.getElementById(form) && frames < 600);
-    const t1 = await window.__bench.afterFrame();
-    return { ms: t1 - t0, closed: !document.getElementById(form) };
-  }, formId);
+    const shown = await window.__bench.afterFrame();
+    const t1 = await window.__bench.settled(shown, span, gap);
+    return { ms: t1 - t0, shown: shown - t0, closed: !document.getElementById(form) };
+  }, [formId, SETTLE_SPAN_MS, SETTLE_GAP_MS]);
 }
 
 // The floors of a durable save, in the page: the stored text written whole to local storage (with
@@ -597,29 +624,26 @@ async function timeSubmit(page, formId) {
 // the flush to disk. And the journal's reading at a start: a new connection and the one read
 // transaction (entries after the stored text's count, the marks, the newest named), to complete.
 // The local-storage write of the stored text, two ways: the call alone (`ms`), and what the write
-// costs the window up to the second frame after it, as a save is timed (`window`): the browser
-// sends every window of the origin the key's new and old values after a write, the writer's own
-// included, and taking in a message of twice four million characters is a task of its own after
-// the call. That is the window's time from the call to the second frame after it, less the same
-// two frames without a write.
+// costs the window (`window`): the browser sends every window of the origin the key's new and old
+// values after a write, the writer's own included, and taking in a message of twice four million
+// characters is a task of its own, some tens of milliseconds after the call. That is the window's
+// time from the call to the frame after that task (as a save is timed, see timeSubmit), less the
+// same frames without a write.
 async function measureSaveFloors(page) {
-  const local = await repeat(() => page.evaluate(async (key) => {
-    const frames = async () => {
-      await window.__bench.afterFrame();
-      return window.__bench.afterFrame();
-    };
+  const local = await repeat(() => page.evaluate(async ([key, span, gap]) => {
+    const b = window.__bench;
     const text = localStorage.getItem(key);
-    await frames();
+    await b.settled(await b.afterFrame(), span, gap);
     let t0 = performance.now();
-    const idle = (await frames()) - t0;
+    const idle = (await b.settled(await b.afterFrame(), span, gap)) - t0;
     t0 = performance.now();
     localStorage.setItem(key, text + ' ');
     const ms = performance.now() - t0;
-    const written = (await frames()) - t0;
+    const written = (await b.settled(await b.afterFrame(), span, gap)) - t0;
     localStorage.setItem(key, text);
-    await frames();
+    await b.settled(await b.afterFrame(), span, gap);
     return { ms, window: Math.max(ms, written - idle) };
-  }, DBKEY));
+  }, [DBKEY, SETTLE_SPAN_MS, SETTLE_GAP_MS]));
   const journal = await repeat((i) => page.evaluate((i) => new Promise((resolve, reject) => {
     const open = indexedDB.open('vantri_grocery', 1);
     open.onupgradeneeded = () => open.result.createObjectStore('meta');
@@ -1086,19 +1110,19 @@ async function measureAll(browser, db, text, backupFile, rate) {
       '#f_customer': 'বেঞ্চ ক্রেতা #', '#f_product': db.products[0].nameBn, '#f_qty': 2, '#f_total': 150, '#f_paid': 100,
     });
     rows.push(row('save one sale (durable)', sale, { target: aim(TARGETS.save, slowSave), note: rate === 4 ? 'floors + 100 at 4×' : '' }));
-    log(`save sale${tag}: ${stats(sale).median.toFixed(0)} ms`);
+    log(`save sale${tag}: ${stats(sale).median.toFixed(0)} ms (${sale.map((r) => `${r.ms.toFixed(0)}, shown ${r.shown.toFixed(0)}`).join('; ')})`);
     const bill = await measureBill(page, db.products, BILL_LINES);
     rows.push(row(`save a bill of ${BILL_LINES} items`, bill, { target: aim(TARGETS.save, slowSave), note: `${BILL_LINES} sales in one change` }));
     log(`save bill${tag}: ${stats(bill).median.toFixed(0)} ms`);
     const purchase = await measureSave(page, 'purchase', '[data-addsimple="purchases"]', 'simpleForm', {
       '#f_supplier': 'বেঞ্চ ডিলার #', '#f_product': db.products[1].nameBn, '#f_qty': 10, '#f_total': 900,
     });
-    rows.push(row('save one purchase', purchase, { target: aim(TARGETS.save, SLOW_TARGETS.save) }));
+    rows.push(row('save one purchase', purchase, { target: aim(TARGETS.save, slowSave) }));
     log(`save purchase${tag}: ${stats(purchase).median.toFixed(0)} ms`);
     const product = await measureSave(page, 'products', '#addProduct', 'productForm', {
       '#pbn': 'বেঞ্চ পণ্য #', '#pen': 'Bench Product #',
     });
-    rows.push(row('save one product', product, { target: aim(TARGETS.save, SLOW_TARGETS.save) }));
+    rows.push(row('save one product', product, { target: aim(TARGETS.save, slowSave) }));
     log(`save product${tag}: ${stats(product).median.toFixed(0)} ms`);
   }
 

@@ -3,12 +3,13 @@
 // bench/pages.js, one action taken with a trace and a sampling profile running, at the page's CPU
 // slowed BENCH_PAGE_THROTTLE times over (default 4). Prints the main thread's own time by kind of
 // work (script, style, layout, paint, parsing...) and the page script's functions by their own
-// time, and saves the trace (bench/results/trace-<action>-<time>.json, which DevTools opens).
+// time, and saves the trace (bench/results/trace-<action>-<time>.json, which DevTools opens) and the
+// sampling profile beside it (.cpuprofile).
 //
 //   node bench/profile.js ACTION...     (under flock /tmp/shopmora-19743.lock, as make bench-pages)
 //
 // ACTION: startup | page:KEY | again (the sales page a second time) | search:products |
-// search:sales | save:sale | save:purchase | save:product | scroll | restore
+// search:sales | save:sale | save:purchase | save:product (save:KIND:N for N in a row) | scroll | restore
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -98,6 +99,7 @@ async function profiled(page, browser, action, label) {
   fs.mkdirSync(dir, { recursive: true });
   const file = path.join(dir, `trace-${label.replace(/[^a-z0-9]+/gi, '-')}-${new Date().toISOString().replace(/[-:]/g, '').slice(0, 15)}Z.json`);
   fs.writeFileSync(file, trace);
+  fs.writeFileSync(file.replace(/\.json$/, '.cpuprofile'), JSON.stringify(profile));
   const own = mainThreadTime(trace);
   process.stdout.write(`\n== ${label} at ${RATE}×: ${result !== undefined ? `${Math.round(result)} ms measured in the page, ` : ''}` +
     `${wall} ms wall; trace ${path.relative(ROOT, file)}\n`);
@@ -151,10 +153,27 @@ async function run(browser, text, db, backupFile, action) {
     };
     const [key, opener, form, values] = forms[arg];
     await bench.goTo(page, key);
+    // One save first, untimed, as the benchmark's later runs find the shop: counted, its journal open.
+    await page.click(opener);
+    for (const [sel, v] of Object.entries(values)) await page.fill(sel, String(v));
+    await bench.timeSubmit(page, form);
     await page.waitForTimeout(1500);
     await page.click(opener);
     for (const [sel, v] of Object.entries(values)) await page.fill(sel, String(v));
-    await profiled(page, browser, async () => (await bench.timeSubmit(page, form)).ms, action);
+    // save:KIND:N: N saves in a row under one trace (the figure is the last one's).
+    const times = Number(action.split(':')[2]) || 1;
+    await profiled(page, browser, async () => {
+      let ms;
+      for (let i = 0; i < times; i++) {
+        if (i) {
+          await page.click(opener);
+          for (const [sel, v] of Object.entries(values)) await page.fill(sel, String(v));
+        }
+        ms = (await bench.timeSubmit(page, form)).ms;
+        process.stdout.write(`save ${i + 1}: ${Math.round(ms)} ms\n`);
+      }
+      return ms;
+    }, action);
   } else if (kind === 'scroll') {
     await bench.goTo(page, 'sales');
     await page.waitForTimeout(1500);

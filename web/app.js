@@ -4457,12 +4457,17 @@
 
   // For a product text that is one of a catalogue product's names (compared as sellerKey
   // compares), both of that product's names folded, each on a line; otherwise ''. The names are
-  // kept with the catalogue they were read from.
+  // kept with the catalogue they were read from, and with the last one read: a save copies every
+  // list (see workingCopy), so a sale's save hands over a new catalogue array that holds the
+  // very same products, and folding two thousand products' names again would cost the save more
+  // than its whole row.
   const catalogueNames = new WeakMap();
+  let lastCatalogue = { products: [], names: new Map() };
   function otherNames(products, text) {
     const key = sellerKey(text);
     if (key === null) return '';
     let names = catalogueNames.get(products);
+    if (!names && sameMembers(products, lastCatalogue.products)) names = lastCatalogue.names;
     if (!names) {
       names = new Map();
       products.forEach(function (p) {
@@ -4473,9 +4478,17 @@
           if (k !== null && !names.has(k)) names.set(k, both);
         });
       });
-      catalogueNames.set(products, names);
     }
+    catalogueNames.set(products, names);
+    lastCatalogue = { products: products, names: names };
     return names.get(key) || '';
+  }
+
+  // Whether two lists hold the same members, each the very same value, in the same order.
+  function sameMembers(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
   }
 
   // The rows of a record page's tables, for the searches: how many rows a table has, each row's
