@@ -287,9 +287,23 @@ function pageProbe() {
     if (!main || !main.firstChild) return;
     observer.disconnect();
     bench.drawnAt = performance.now();
-    bench.afterFrame().then((t) => { bench.startupDone = t; });
+    bench.afterFrame().then((t) => {
+      bench.startupDone = t;
+      console.debug('__bench:started');
+    });
   });
   observer.observe(document, { childList: true, subtree: true });
+}
+
+// What the page probe and the floor's probe say on the console once they are done. A start is
+// awaited that way and not with waitForFunction, whose script (the test driver's own, a few
+// hundred kilobytes) would otherwise be compiled and run in the page while it starts: 40 ms at 4×.
+const STARTED = '__bench:started';
+const FLOORED = '__bench:floor';
+async function started(page, navigate, said = STARTED) {
+  const heard = page.waitForEvent('console', { predicate: (m) => m.text() === said, timeout: 60000 });
+  await navigate();
+  await heard;
 }
 
 // Slows the page's CPU `rate` times over (1: as the machine runs).
@@ -317,8 +331,7 @@ async function newShopPage(browser, stored, rate = 1, init = null) {
     localStorage.clear();
     localStorage.setItem(key, text);
   }, [DBKEY, stored]);
-  await page.goto(BASE);
-  await page.waitForFunction(() => window.__bench.startupDone !== undefined, null, { timeout: 60000 });
+  await started(page, () => page.goto(BASE, { waitUntil: 'commit' }));
   const count = await page.locator('#nav .navbtn').count();
   if (count !== 13) throw new Error(`expected 13 navigation entries, found ${count}`);
   return { context, page };
@@ -431,12 +444,13 @@ function floorProbe([key, floorPath]) {
   const text = localStorage.getItem(key);
   const t1 = performance.now();
   JSON.parse(text);
-  window.__floor = { read: t1 - t0, parse: performance.now() - t1, done: performance.now() };
+  window.__floor = { at: t0, read: t1 - t0, parse: performance.now() - t1, done: performance.now() };
+  console.debug('__bench:floor');
 }
 
-async function dailyBrowser(dir, rate, executablePath) {
+async function dailyBrowser(dir, rate, executablePath, args = []) {
   const context = await chromium.launchPersistentContext(path.join(dir, 'profile'), {
-    executablePath, args: CHROMIUM_ARGS, viewport: { width: 1280, height: 800 }, locale: 'en-US', timezoneId: 'UTC',
+    executablePath, args: [...CHROMIUM_ARGS, ...args], viewport: { width: 1280, height: 800 }, locale: 'en-US', timezoneId: 'UTC',
   });
   await context.addInitScript(pageProbe);
   await context.addInitScript(floorProbe, [DBKEY, `/${FLOOR_DOCUMENT}`]);
@@ -445,29 +459,35 @@ async function dailyBrowser(dir, rate, executablePath) {
   return { context, page };
 }
 
+// The shop as it stands at the end of a day, in a profile in `dir`: stored, opened with the worker
+// in control, the browser closed. Returns the browser to start (see dailyChromium).
+async function prepareDaily(dir, stored) {
+  const browserFile = dailyChromium(dir);
+  const first = await dailyBrowser(dir, 1, browserFile);
+  await first.page.goto(`${BASE}config.js`);
+  await first.page.evaluate(([key, text]) => { localStorage.clear(); localStorage.setItem(key, text); }, [DBKEY, stored]);
+  await first.page.goto(BASE);
+  await first.page.waitForFunction(() => window.__bench.startupDone !== undefined, null, { timeout: 60000 });
+  await first.page.evaluate(() => navigator.serviceWorker.ready);
+  await first.page.reload();
+  await first.page.waitForFunction(() => navigator.serviceWorker.controller !== null && window.__bench.startupDone !== undefined,
+    null, { timeout: 60000 });
+  await first.context.close();
+  return browserFile;
+}
+
 async function measureDailyStart(stored, rate) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'shopmora-daily-'));
   try {
-    // The shop as it stands at the end of a day: stored, opened with the worker in control, the
-    // browser closed.
-    const browserFile = dailyChromium(dir);
-    const first = await dailyBrowser(dir, 1, browserFile);
-    await first.page.goto(`${BASE}config.js`);
-    await first.page.evaluate(([key, text]) => { localStorage.clear(); localStorage.setItem(key, text); }, [DBKEY, stored]);
-    await first.page.goto(BASE);
-    await first.page.waitForFunction(() => window.__bench.startupDone !== undefined, null, { timeout: 60000 });
-    await first.page.evaluate(() => navigator.serviceWorker.ready);
-    await first.page.reload();
-    await first.page.waitForFunction(() => navigator.serviceWorker.controller !== null && window.__bench.startupDone !== undefined,
-      null, { timeout: 60000 });
-    await first.context.close();
+    const browserFile = await prepareDaily(dir, stored);
 
     const once = async (where) => {
       const { context, page } = await dailyBrowser(dir, rate, browserFile);
-      await page.goto(where === 'floor' ? `${BASE}${FLOOR_DOCUMENT}` : BASE);
+      await started(page, () => page.goto(where === 'floor' ? `${BASE}${FLOOR_DOCUMENT}` : BASE, { waitUntil: 'commit' }),
+        where === 'floor' ? FLOORED : STARTED);
       const handle = where === 'floor'
         ? await page.waitForFunction(() => window.__floor && {
-          ms: window.__floor.done, read: window.__floor.read, parse: window.__floor.parse, controlled: navigator.serviceWorker.controller !== null,
+          ms: window.__floor.done, at: window.__floor.at, read: window.__floor.read, parse: window.__floor.parse, controlled: navigator.serviceWorker.controller !== null,
         }, null, { timeout: 60000 })
         : await page.waitForFunction(() => window.__bench.startupDone !== undefined && {
           ms: window.__bench.startupDone, controlled: navigator.serviceWorker.controller !== null,
@@ -1004,8 +1024,10 @@ async function measureAll(browser, db, text, backupFile, rate) {
         `parse ${stats(daily.floor.map((d) => ({ ms: d.parse }))).median.toFixed(0)}`,
     }));
     log(`daily start${tag}: ${stats(daily.start).median.toFixed(0)} ms, floor ${stats(daily.floor).median.toFixed(0)} ms, ` +
-      `${ratio.toFixed(1)}× (app.js ${part('script')}, journal ${part('mark journal')}, read ${part('mark loaded')}, ` +
-      `drawn ${part('mark drawn')}, interactive ${part('interactive')})`);
+      `${ratio.toFixed(1)}× (app.js ${part('script')}, run ${part('mark script')}, storage ${part('mark storage')}, ` +
+      `interactive ${part('interactive')}, journal ${part('mark journal')}, read ${part('mark loaded')}, drawn ${part('mark drawn')}; ` +
+      `floor from ${stats(daily.floor.map((d) => ({ ms: d.at }))).median.toFixed(0)}, read ${stats(daily.floor.map((d) => ({ ms: d.read }))).median.toFixed(0)}, ` +
+      `parse ${stats(daily.floor.map((d) => ({ ms: d.parse }))).median.toFixed(0)})`);
   }
   if (ONLY.has('startup')) {
     const startup = await measureStartup(browser, text, rate);
@@ -1196,7 +1218,10 @@ async function main() {
   }
 }
 
-module.exports = { startLauncher, newShopPage, goTo, press, timeClick, timeFloor, timeSubmit, CHROMIUM, CHROMIUM_ARGS };
+module.exports = {
+  startLauncher, newShopPage, goTo, press, timeClick, timeFloor, timeSubmit, prepareDaily, dailyBrowser, started, BASE, FLOOR_DOCUMENT,
+  STARTED, FLOORED, CHROMIUM, CHROMIUM_ARGS,
+};
 
 if (require.main === module) {
   main().catch((e) => {

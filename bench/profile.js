@@ -8,7 +8,7 @@
 //
 //   node bench/profile.js ACTION...     (under flock /tmp/shopmora-19743.lock, as make bench-pages)
 //
-// ACTION: startup | page:KEY | again (the sales page a second time) | search:products |
+// ACTION: daily | daily:floor | startup | page:KEY | again (the sales page a second time) | search:products |
 // search:sales | save:sale | save:purchase | save:product (save:KIND:N for N in a row) | scroll | restore
 'use strict';
 const fs = require('fs');
@@ -107,8 +107,40 @@ async function profiled(page, browser, action, label) {
   process.stdout.write(`script, own time by function:\n${top(functionTime(profile), 22, 1000)}\n`);
 }
 
+// The daily start (see bench/pages.js), or its floor with daily:floor: the browser started on the
+// prepared profile with a trace from its own start (a persistent profile has no browser to trace
+// through), the page's main thread summed as for the other actions, its script by the trace's
+// function calls and compilations.
+async function daily(text, arg) {
+  const os = require('os');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'shopmora-daily-'));
+  try {
+    const browserFile = await bench.prepareDaily(dir, text);
+    const out = path.join(dir, 'trace.json');
+    const { context, page } = await bench.dailyBrowser(dir, RATE, browserFile, [
+      `--trace-startup=${[...CATEGORIES, 'v8', 'disabled-by-default-v8.compile', 'disabled-by-default-v8.cpu_profiler'].join(',')}`, `--trace-startup-file=${out}`, '--trace-startup-format=json', '--trace-startup-duration=6',
+    ]);
+    const floor = arg === 'floor';
+    await bench.started(page, () => page.goto(floor ? `${bench.BASE}${bench.FLOOR_DOCUMENT}` : bench.BASE, { waitUntil: 'commit' }),
+      floor ? bench.FLOORED : bench.STARTED);
+    const ms = await page.waitForFunction((f) => (f ? window.__floor && window.__floor.done : window.__bench.startupDone), floor, { timeout: 60000 });
+    const result = await ms.jsonValue();
+    await page.waitForTimeout(8000);
+    await context.close();
+    const trace = fs.readFileSync(out, 'utf8');
+    const dest = path.join(ROOT, 'bench', 'results', `trace-daily${floor ? '-floor' : ''}-${new Date().toISOString().replace(/[-:]/g, '').slice(0, 15)}Z.json`);
+    fs.mkdirSync(path.dirname(dest), { recursive: true });
+    fs.writeFileSync(dest, trace);
+    process.stdout.write(`\n== daily${floor ? ' floor' : ''} at ${RATE}×: ${Math.round(result)} ms measured in the page; trace ${path.relative(ROOT, dest)}\n`);
+    process.stdout.write(`main thread, own time by event:\n${top(mainThreadTime(trace), 24, 1000)}\n`);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 async function run(browser, text, db, backupFile, action) {
   const [kind, arg] = action.split(':');
+  if (kind === 'daily') return daily(text, arg);
   if (kind === 'startup') {
     const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-US', timezoneId: 'UTC', serviceWorkers: 'block' });
     const page = await context.newPage();

@@ -75,6 +75,7 @@
 //     takes the English side of the page texts (bx, sentence).
 (function () {
   'use strict';
+  mark('shop:script'); // see startDrawing
 
   // ---- Constants and labels ---------------------------------------------------------------------
 
@@ -1411,6 +1412,7 @@
   async function lookAtJournal() {
     const opening = openRevisions();
     const counted = localRevision(); // the origin's storage is read in while the database opens
+    mark('shop:storage');
     const store = await opening;
     if (!store) return { store: null };
     const both = await Promise.all([othersOpen(), readJournal(store, counted)]);
@@ -6439,29 +6441,38 @@
     return out;
   }
 
+  // A start looks through every list of a heavy shop for them (30,000 records), so the loop asks
+  // each record for its id and nothing more unless the id is as long as a sample record's: the
+  // ids that the shop gives are longer, and an id read afresh from the stored text is not looked
+  // up (its hash is not worked out) for nothing.
   function findSample(record) {
     const out = { count: 0 };
     LISTS.forEach(function (k) {
       const dated = DATED.indexOf(k) >= 0;
       const byId = new Map(SAMPLE[k].map(function (r) { return [r.id, r]; }));
+      const lengths = new Set(SAMPLE[k].map(function (r) { return r.id.length; }));
+      const list = record[k];
       out[k] = [];
-      record[k].forEach(function (r, i) {
-        const sample = isRecord(r) ? byId.get(r.id) : undefined;
-        if (!sample) return;
-        const keys = Object.keys(r);
-        if (keys.length !== Object.keys(sample).length) return;
-        const same = keys.every(function (key) {
-          if (!has(sample, key)) return false;
-          if (dated && key === 'date') return typeof r.date === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(r.date);
-          return r[key] === sample[key];
-        });
-        if (same) {
-          out[k].push(i);
-          out.count++;
-        }
-      });
+      for (let i = 0; i < list.length; i++) {
+        const r = list[i];
+        const id = r !== null && typeof r === 'object' ? r.id : undefined;
+        const sample = typeof id === 'string' && lengths.has(id.length) ? byId.get(id) : undefined;
+        if (sample === undefined || Array.isArray(r) || !sameAsSample(r, sample, dated)) continue;
+        out[k].push(i);
+        out.count++;
+      }
     });
     return out;
+  }
+
+  function sameAsSample(r, sample, dated) {
+    const keys = Object.keys(r);
+    if (keys.length !== Object.keys(sample).length) return false;
+    return keys.every(function (key) {
+      if (!has(sample, key)) return false;
+      if (dated && key === 'date') return typeof r.date === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(r.date);
+      return r[key] === sample[key];
+    });
   }
 
   // The sample's records, counted per list in words ("13 products, 3 sales and 3 customers").
@@ -6579,10 +6590,16 @@
       // The start's steps are marked on the page's timeline, for the page benchmark to tell
       // where a start's time goes (performance.getEntriesByType('mark')).
       mark('shop:journal');
-      if (!db) load();
-      mark('shop:loaded');
-      redraw({ theme: readPref(THEMEKEY) === 'light' ? 'light' : 'dark' });
-      setLang(lang);
+      try {
+        if (!db) load();
+        mark('shop:loaded');
+        redraw({ theme: readPref(THEMEKEY) === 'light' ? 'light' : 'dark' });
+        setLang(lang);
+      } finally {
+        // The frame is laid out from here on (see body.starting in the stylesheet), whatever the
+        // drawing came to.
+        document.body.classList.remove('starting');
+      }
       mark('shop:drawn');
       // After the first frame, in idle time: what the next save needs.
       preparePieces();
