@@ -119,6 +119,8 @@ const SAVE_WORK_MS = 100;
 // at 4×) is seldom taken for part of the save.
 const SETTLE_SPAN_MS = 200;
 const SETTLE_GAP_MS = 60;
+// At 4×, a restore may take this many times the sum of its floors (see measureRestoreFloors).
+const RESTORE_RATIO = 1.3;
 // The lines of the bill whose save is timed beside a sale's.
 const BILL_LINES = 10;
 // With the page's CPU slowed 4 times over, a shop's old PC: the targets of a quiet machine. Items
@@ -133,7 +135,6 @@ const SLOW_TARGETS = {
   frame: { ms: 50 },
   fling: { ms: 200 },
   whole: { ms: 1000 },
-  restore: { ms: 1000 },
 };
 const TARGETS = {
   startup: { ms: 250 },
@@ -856,6 +857,59 @@ async function measureBackup(page, sales) {
   });
 }
 
+// The floors of a restore, in the page, from the same file chosen in an input of the bench's own:
+// the file read (`read`, its text decoded), parsed (`parse`), the safety copy encoded (`encode`:
+// the stored text made into a file to download, as the restore hands it to the browser), and the
+// journal's strict write of a whole text (`journal`: a restore's entry holds the text, as a
+// save's holds its records). The last, the write of the restored record's text, is local
+// storage's write (see measureSaveFloors): the call alone, as a restore is timed to its message,
+// which the page shows in the task of the write.
+async function measureRestoreFloors(page, file) {
+  await page.evaluate(() => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.id = 'benchRestoreFile';
+    input.hidden = true;
+    document.body.appendChild(input);
+  });
+  await page.setInputFiles('#benchRestoreFile', { name: 'heavy-shop-backup.json', mimeType: 'application/json', buffer: file });
+  const runs = await repeat(() => page.evaluate(async (key) => {
+    const chosen = document.getElementById('benchRestoreFile').files[0];
+    let t0 = performance.now();
+    const text = await chosen.text();
+    const read = performance.now() - t0;
+    t0 = performance.now();
+    JSON.parse(text);
+    const parse = performance.now() - t0;
+    const stored = localStorage.getItem(key);
+    t0 = performance.now();
+    const copy = new Blob([stored], { type: 'application/json' });
+    const encode = performance.now() - t0;
+    if (!copy.size) throw new Error('the safety copy came out empty');
+    const journal = await new Promise((resolve, reject) => {
+      const open = indexedDB.open('vantri_grocery', 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('meta');
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const idb = open.result;
+        const t1 = performance.now();
+        const t = idb.transaction('meta', 'readwrite', { durability: 'strict' });
+        t.objectStore('meta').put({ revision: 1, time: Date.now(), length: stored.length, op: 'whole', kind: 'restore', text: stored }, ['bench', 0]);
+        t.onabort = () => reject(t.error);
+        t.oncomplete = () => {
+          const ms = performance.now() - t1;
+          const clean = idb.transaction('meta', 'readwrite');
+          clean.objectStore('meta').delete(['bench', 0]);
+          clean.oncomplete = () => { idb.close(); resolve(ms); };
+        };
+      };
+    });
+    return { read, parse, encode, journal, ms: read + parse + encode + journal };
+  }, DBKEY));
+  await page.evaluate(() => document.getElementById('benchRestoreFile').remove());
+  return runs;
+}
+
 async function measureRestore(page, file) {
   await goTo(page, 'backup');
   return repeat(async () => {
@@ -1114,8 +1168,10 @@ async function measureAll(browser, db, text, backupFile, rate) {
     log(`scroll${tag}: median frame ${stats(scroll.map((r) => ({ ms: r.median }))).median.toFixed(0)} ms, longest ${stats(scroll).median.toFixed(0)} ms`);
   }
 
+  let localWrite = null;
   if (ONLY.has('saves')) {
     const floors = await measureSaveFloors(page);
+    localWrite = floors.local;
     rows.push(row('local storage: the stored text written', floors.local, { note: 'the call alone' }));
     const localWindow = floors.local.map((f) => ({ ms: f.window }));
     rows.push(row('local storage: the write, to the second frame', localWindow, {
@@ -1152,9 +1208,20 @@ async function measureAll(browser, db, text, backupFile, rate) {
     const backup = await measureBackup(page, db.sales.length);
     rows.push(row('backup download', backup, { target: null, note: `${(backupFile.length / 1e6).toFixed(1)} MB file` }));
     log(`backup${tag}: ${stats(backup).median.toFixed(0)} ms`);
+    const written = localWrite || (await measureSaveFloors(page)).local;
+    const floors = await measureRestoreFloors(page, backupFile);
+    const part = (key) => stats(floors.map((f) => ({ ms: f[key] }))).median;
+    const sum = part('read') + part('parse') + part('encode') + part('journal') + stats(written).median;
+    rows.push(row('restore\'s floors: file read and parsed, copy encoded, journal', floors, {
+      note: `read ${part('read').toFixed(0)}, parse ${part('parse').toFixed(0)}, encode ${part('encode').toFixed(0)}, ` +
+        `journal ${part('journal').toFixed(0)}; with local storage's write (${stats(written).median.toFixed(0)}) ${sum.toFixed(0)}`,
+    }));
     const restore = await measureRestore(page, backupFile);
-    rows.push(row('restore of the heavy shop', restore, { target: aim(null, SLOW_TARGETS.restore) }));
-    log(`restore${tag}: ${stats(restore).median.toFixed(0)} ms`);
+    rows.push(row('restore of the heavy shop', restore, {
+      target: aim(null, { ms: Math.round(RESTORE_RATIO * sum) }), note: rate === 4 ? `${RESTORE_RATIO} × its floors at 4×` : '',
+    }));
+    log(`restore${tag}: ${stats(restore).median.toFixed(0)} ms, floors ${sum.toFixed(0)} ms (read ${part('read').toFixed(0)}, ` +
+      `parse ${part('parse').toFixed(0)}, encode ${part('encode').toFixed(0)}, journal ${part('journal').toFixed(0)}, write ${stats(written).median.toFixed(0)})`);
   }
   if (ONLY.has('view')) {
     const view = await measureView(page, backupFile);
