@@ -753,15 +753,24 @@ async function measureSalesWhole(page) {
   return repeat(async () => {
     await goTo(page, 'dashboard');
     await dropKept(page);
+    // Watched, not polled: a timer every few milliseconds would cut every idle period the page
+    // fills its table in down to the timer's interval.
     return page.evaluate(async () => {
       await window.__bench.afterFrame();
+      const main = document.getElementById('main');
+      const done = new Promise((resolve) => {
+        const check = () => {
+          const table = main.querySelector('table');
+          if (!table || table.hasAttribute('aria-busy')) return;
+          observer.disconnect();
+          resolve({ ms: performance.now() - t0, rows: table.querySelectorAll('tbody tr').length });
+        };
+        const observer = new MutationObserver(check);
+        observer.observe(main, { subtree: true, childList: true, attributes: true, attributeFilter: ['aria-busy'] });
+      });
       const t0 = performance.now();
       document.querySelector('#nav .navbtn[data-page="sales"]').click();
-      for (;;) {
-        const table = document.querySelector('#main table');
-        if (table && !table.hasAttribute('aria-busy')) return { ms: performance.now() - t0, rows: table.querySelectorAll('tbody tr').length };
-        await new Promise((r) => setTimeout(r, 10));
-      }
+      return done;
     });
   }, SLOW_RUNS);
 }

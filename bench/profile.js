@@ -9,7 +9,7 @@
 //   node bench/profile.js ACTION...     (under flock /tmp/shopmora-19743.lock, as make bench-pages)
 //
 // ACTION: daily | daily:floor | startup | page:KEY | again (the sales page a second time) | search:products |
-// search:sales | save:sale | save:purchase | save:product (save:KIND:N for N in a row) | scroll | restore
+// search:sales | whole (the sales table opened until every row is in) | save:sale | save:purchase | save:product (save:KIND:N for N in a row) | scroll | restore
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -206,6 +206,29 @@ async function run(browser, text, db, backupFile, action) {
       }
       return ms;
     }, action);
+  } else if (kind === 'whole') {
+    // The sales table opened afresh until every row is in (as the benchmark's "sales table whole").
+    await bench.goTo(page, 'sales');
+    await bench.goTo(page, 'dashboard');
+    await bench.press(page, '[data-lang="en"]');
+    await bench.press(page, '[data-lang="bn"]');
+    await page.waitForTimeout(1500);
+    await profiled(page, browser, () => page.evaluate(async () => {
+      await window.__bench.afterFrame();
+      const main = document.getElementById('main');
+      const done = new Promise((resolve) => {
+        const observer = new MutationObserver(() => {
+          const table = main.querySelector('table');
+          if (!table || table.hasAttribute('aria-busy')) return;
+          observer.disconnect();
+          resolve(performance.now() - t0);
+        });
+        observer.observe(main, { subtree: true, childList: true, attributes: true, attributeFilter: ['aria-busy'] });
+      });
+      const t0 = performance.now();
+      document.querySelector('#nav .navbtn[data-page="sales"]').click();
+      return done;
+    }), action);
   } else if (kind === 'scroll') {
     await bench.goTo(page, 'sales');
     await page.waitForTimeout(1500);

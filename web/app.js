@@ -1894,7 +1894,7 @@
   function moneyKey(n) {
     const empty = n === 0 || n === '' || n == null || (typeof n === 'number' && isNaN(n));
     const v = empty ? 0 : Number(n);
-    return Number.isSafeInteger(v) && !Object.is(v, -0) ? '\u09F3 ' + wholeAmount(v, ASCII_DIGITS) : westernDigits(money(n));
+    return Number.isSafeInteger(v) && !Object.is(v, -0) ? '\u09F3 ' + wholeAmount(v, ASCII_DIGITS) : fold(money(n));
   }
 
   // The UTC date, not the local one.
@@ -2463,11 +2463,15 @@
   }
 
   // A column whose cell is one value as text; the search reads the same text (recordKey), or `key`,
-  // the same text already in the form the search folds it to, where making it so is quicker.
-  function textColumn(head, text, key) {
+  // the same text already in the form the search folds it to (`folded`), where making it so is
+  // quicker. `distinct`: a column whose every row holds a text of its own (an id), which the
+  // search folds without remembering it.
+  function textColumn(head, text, key, distinct) {
     const c = column(head, function (r) { return esc(text(r)); });
     c.text = text;
     c.key = key || text;
+    c.folded = Boolean(key);
+    c.distinct = Boolean(distinct);
     return c;
   }
 
@@ -2538,7 +2542,7 @@
   function salesColumns() {
     return RECORD_LISTS.sales.cols.map(function (k) {
       if (k === 'id') {
-        const id = textColumn('ID', function (s) { return plain(s.id); });
+        const id = textColumn('ID', function (s) { return plain(s.id); }, null, true);
         // Named for its sale, so that a screen reader tells the rows' controls apart.
         id.cell = function (s) {
           return esc(plain(s.id)) + '<button class="memobtn" data-action="memo" aria-label="' + esc(tr('memo') + ': ' + plain(s.id)) + '"></button>';
@@ -2568,8 +2572,10 @@
         return plain(isMoney && typeof v === 'number' ? money(v) : v);
       }, isMoney ? function (r) {
         const v = r[k];
-        return typeof v === 'number' ? moneyKey(v) : plain(v);
-      } : null);
+        if (typeof v === 'number') return moneyKey(v);
+        const t = plain(v);
+        return fold(t.indexOf('\n') < 0 ? t : t.replace(/\n/g, ' '));
+      } : null, k === 'id');
     });
   }
 
@@ -4446,15 +4452,23 @@
   // A record's search text: the texts of its cells in `cols`, folded, each on a line of its own so
   // that no match runs from one cell into the next. A product text that is one of a catalogue
   // product's names brings the product's other name with it, so that a sale is found by either.
+  // Each cell is folded on its own, as a line of its own: folding keeps lines as lines, so the
+  // folded lines make the folded text. A heavy shop's twenty thousand rows hold a few thousand
+  // distinct cells (names, products, dates, amounts), each folded once. The lines are joined,
+  // not added one to another: a joined text is one piece in memory, which the search reads as it
+  // is, where a text added up of pieces is first copied into one at the first search.
+  const foldCell = remembered(fold);
   function recordKey(cols, r) {
-    let text = '';
+    const lines = new Array(cols.length + 1);
     for (let i = 0; i < cols.length; i++) {
-      const cell = cols[i].key(r);
-      text += (cell.indexOf('\n') < 0 ? cell : cell.replace(/\n/g, ' ')) + '\n';
+      const c = cols[i];
+      const cell = c.key(r);
+      const line = cell.indexOf('\n') < 0 ? cell : cell.replace(/\n/g, ' ');
+      lines[i] = c.folded ? line : c.distinct ? fold(line) : foldCell(line);
     }
-    const key = fold(text);
-    const other = isRecord(r) ? otherNames(shownRecord().products, r.product) : '';
-    return other ? key + other : key;
+    // After the last cell's line: the product's other names (each on a line), or nothing.
+    lines[cols.length] = isRecord(r) ? otherNames(shownRecord().products, r.product) : '';
+    return lines.join('\n');
   }
 
   // For a product text that is one of a catalogue product's names (compared as sellerKey
