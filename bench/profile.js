@@ -157,6 +157,13 @@ async function run(browser, text, db, backupFile, action) {
     return;
   }
   const { context, page } = await bench.newShopPage(browser, text, RATE);
+  // BENCH_PROFILE_VISIT=1: every page opened once first, as the benchmark's groups before the
+  // scroll and the saves find the page (every record page's table kept).
+  if (process.env.BENCH_PROFILE_VISIT) {
+    const keys = await page.$$eval('#nav .navbtn', (b) => b.map((x) => x.getAttribute('data-page')));
+    for (const key of keys) await bench.goTo(page, key);
+    await bench.goTo(page, 'dashboard');
+  }
   const click = async (sel) => (await bench.timeClick(page, sel)).ms;
   if (kind === 'page') {
     await profiled(page, browser, () => click(`#nav .navbtn[data-page="${arg}"]`), action);
