@@ -8,6 +8,9 @@
 //
 //   node bench/profile.js ACTION...     (under flock /tmp/shopmora-19743.lock, as make bench-pages)
 //
+// BENCH_PROFILE_VISIT=1 opens every page first, BENCH_PROFILE_SCROLL=1 scrolls the sales table to
+// its end and back first, as the benchmark's earlier groups leave the page.
+//
 // ACTION: daily | daily:floor | startup | page:KEY | again (the sales page a second time) | search:products |
 // search:sales | whole (the sales table opened until every row is in) | save:sale | save:purchase | save:product (save:KIND:N for N in a row) | scroll | restore
 'use strict';
@@ -163,6 +166,21 @@ async function run(browser, text, db, backupFile, action) {
     const keys = await page.$$eval('#nav .navbtn', (b) => b.map((x) => x.getAttribute('data-page')));
     for (const key of keys) await bench.goTo(page, key);
     await bench.goTo(page, 'dashboard');
+  }
+  // BENCH_PROFILE_SCROLL=1: the sales table scrolled to its end and back first, as the benchmark's
+  // scroll group leaves it before the saves.
+  if (process.env.BENCH_PROFILE_SCROLL) {
+    await bench.goTo(page, 'sales');
+    await page.waitForTimeout(3000);
+    await page.evaluate(async () => {
+      const wrap = document.getElementById('main');
+      while (wrap.scrollTop < wrap.scrollHeight - wrap.clientHeight - 1) {
+        wrap.scrollTop += 2 * wrap.clientHeight;
+        await window.__bench.afterFrame();
+      }
+      wrap.scrollTop = 0;
+      await window.__bench.afterFrame();
+    });
   }
   const click = async (sel) => (await bench.timeClick(page, sel)).ms;
   if (kind === 'page') {
