@@ -703,7 +703,7 @@
   //   moneyFormat      the Bengali number format, made once                  Helpers
   //   idle             the idle tasks and the callback asked for             Idle work
   //   productMatcher   the names' tree of the last catalogue                 Figures
-  //   groupKey         a product text's best-seller key, by text             Figures
+  //   foldedText       each text folded, by text                             Helpers
   //   books            each record's report book                             Figures
   //   draft            the plans of the tables being built                   Long tables
   //   filling          the tables on show with work left                     Long tables
@@ -711,7 +711,7 @@
   //   keptTables       the record pages' tables kept while away              Drawing
   //   pageScan         the keys of a scan on the sales page with no form     Dialogs: the bill
   //   barsDrawn        each bar across the top with the markup it came from  Drawing: the bars
-  //   catalogueNames   a catalogue's names, both to each, for the search     Searches
+  //   otherNames       the last catalogue's names, both to each              Searches
   //   suggestionTexts  each list's suggestion texts                          Dialogs: suggestions
   //   shrinking        the stored pictures' smaller forms                    Pictures
   //   loadZip          the zip library, loaded once                          Files: workbook
@@ -1748,6 +1748,13 @@
   // `f(text)` for a pure `f`, remembered by text: the same text always gives the same result, so
   // nothing remembered can go stale. The texts of records long gone are forgotten all at once
   // when there are too many.
+  // Whether two lists hold the same members, each the very same value, in the same order.
+  function sameMembers(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
   function remembered(f) {
     const made = new Map();
     return function (text) {
@@ -1834,6 +1841,10 @@
   // A text as the searches and the best sellers compare texts: lowered, in one Unicode form, with
   // Bengali digits read as ASCII digits (a Bangla keyboard types the one, others the other), no
   // spaces at the ends of a line and every run of spaces as one. Lines stay lines.
+  // fold, remembered by text: the reports fold thousands of product texts on every draw, and a
+  // table's search texts the same few thousand cells again and again.
+  const foldedText = remembered(fold);
+
   function fold(text) {
     let t = text.toLowerCase();
     if (BENGALI_DIGIT.test(t)) t = westernDigits(t);
@@ -2043,7 +2054,7 @@
         names[2 * i] = typeof p.nameBn === 'string' ? p.nameBn : '';
         names[2 * i + 1] = typeof p.nameEn === 'string' ? p.nameEn : '';
       });
-      if (!last || !sameTexts(last.names, names)) last = { names: names, find: positionFinder(names) };
+      if (!last || !sameMembers(last.names, names)) last = { names: names, find: positionFinder(names) };
       const find = last.find;
       return function (text) {
         const at = find(text);
@@ -2051,12 +2062,6 @@
       };
     };
   })();
-
-  function sameTexts(a, b) {
-    if (a.length !== b.length) return false;
-    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-    return true;
-  }
 
   // The tree of `names` (two per catalogue position, Bengali then English), and a look-up that
   // gives a text's first catalogue position, or -1 when it names none.
@@ -2128,14 +2133,12 @@
     return { count: 0, total: 0, paid: 0, due: 0, cost: 0, purchases: 0, expenses: 0 };
   }
 
-  // The group key of a sale's product text: the text folded as the searches fold it. Texts that
-  // are empty or blank, and values that are no text, name no product and belong to no group.
-  // Folding thousands of texts on every draw of the reports page is slow, so each text's key is
-  // remembered.
-  const groupKey = remembered(fold);
+  // The group key of a sale's product text: the text folded as the searches fold it (remembered:
+  // see foldedText). Texts that are empty or blank, and values that are no text, name no product
+  // and belong to no group.
   function sellerKey(text) {
     if (typeof text !== 'string' || text.trim() === '') return null;
-    return groupKey(text);
+    return foldedText(text);
   }
 
   // Everything the reports page shows, from one pass over the sales, purchases and expenses:
@@ -4454,17 +4457,16 @@
   // product's names brings the product's other name with it, so that a sale is found by either.
   // Each cell is folded on its own, as a line of its own: folding keeps lines as lines, so the
   // folded lines make the folded text. A heavy shop's twenty thousand rows hold a few thousand
-  // distinct cells (names, products, dates, amounts), each folded once. The lines are joined,
-  // not added one to another: a joined text is one piece in memory, which the search reads as it
-  // is, where a text added up of pieces is first copied into one at the first search.
-  const foldCell = remembered(fold);
+  // distinct cells (names, products, dates, amounts), each folded once (foldedText). The lines
+  // are joined, not added one to another: a joined text is one piece in memory, which the search
+  // reads as it is, where a text added up of pieces is first copied into one at the first search.
   function recordKey(cols, r) {
     const lines = new Array(cols.length + 1);
     for (let i = 0; i < cols.length; i++) {
       const c = cols[i];
       const cell = c.key(r);
       const line = cell.indexOf('\n') < 0 ? cell : cell.replace(/\n/g, ' ');
-      lines[i] = c.folded ? line : c.distinct ? fold(line) : foldCell(line);
+      lines[i] = c.folded ? line : c.distinct ? fold(line) : foldedText(line);
     }
     // After the last cell's line: the product's other names (each on a line), or nothing.
     lines[cols.length] = isRecord(r) ? otherNames(shownRecord().products, r.product) : '';
@@ -4473,38 +4475,33 @@
 
   // For a product text that is one of a catalogue product's names (compared as sellerKey
   // compares), both of that product's names folded, each on a line; otherwise ''. The names are
-  // kept with the catalogue they were read from, and with the last one read: a save copies every
-  // list (see workingCopy), so a sale's save hands over a new catalogue array that holds the
-  // very same products, and folding two thousand products' names again would cost the save more
+  // kept with the last catalogue they were read from, and serve any catalogue that holds the very
+  // same products: a save copies every list (see workingCopy), so a sale's save hands over a new
+  // catalogue array, and folding two thousand products' names again would cost the save more
   // than its whole row.
-  const catalogueNames = new WeakMap();
-  let lastCatalogue = { products: [], names: new Map() };
-  function otherNames(products, text) {
-    const key = sellerKey(text);
-    if (key === null) return '';
-    let names = catalogueNames.get(products);
-    if (!names && sameMembers(products, lastCatalogue.products)) names = lastCatalogue.names;
-    if (!names) {
-      names = new Map();
-      products.forEach(function (p) {
-        if (!isRecord(p)) return;
-        const both = [p.nameBn, p.nameEn].map(plain).filter(Boolean).map(fold).join('\n') + '\n';
-        [p.nameBn, p.nameEn].forEach(function (name) {
-          const k = sellerKey(name);
-          if (k !== null && !names.has(k)) names.set(k, both);
-        });
-      });
-    }
-    catalogueNames.set(products, names);
-    lastCatalogue = { products: products, names: names };
-    return names.get(key) || '';
-  }
+  const otherNames = (function () {
+    let last = null;
+    return function (products, text) {
+      const key = sellerKey(text);
+      if (key === null) return '';
+      if (!last || last.products !== products) {
+        last = { products: products, names: last && sameMembers(last.products, products) ? last.names : catalogueNames(products) };
+      }
+      return last.names.get(key) || '';
+    };
+  })();
 
-  // Whether two lists hold the same members, each the very same value, in the same order.
-  function sameMembers(a, b) {
-    if (a.length !== b.length) return false;
-    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-    return true;
+  function catalogueNames(products) {
+    const names = new Map();
+    products.forEach(function (p) {
+      if (!isRecord(p)) return;
+      const both = [p.nameBn, p.nameEn].map(plain).filter(Boolean).map(fold).join('\n') + '\n';
+      [p.nameBn, p.nameEn].forEach(function (name) {
+        const k = sellerKey(name);
+        if (k !== null && !names.has(k)) names.set(k, both);
+      });
+    });
+    return names;
   }
 
   // The rows of a record page's tables, for the searches: how many rows a table has, each row's
