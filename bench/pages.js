@@ -253,6 +253,30 @@ function pageProbe() {
   bench.afterFrame = () => new Promise((resolve) => {
     requestAnimationFrame(() => post(() => resolve(performance.now())));
   });
+  // A strict write of `puts` ([key, value] pairs) to the journal's database, as the page writes its
+  // journal: ms from the transaction's start to its completion (the flush to disk). The pairs are
+  // taken out again afterwards, untimed.
+  bench.strictWrite = (puts) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('vantri_grocery', 1);
+    open.onupgradeneeded = () => open.result.createObjectStore('meta');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const idb = open.result;
+      const t0 = performance.now();
+      const t = idb.transaction('meta', 'readwrite', { durability: 'strict' });
+      puts.forEach(([key, value]) => t.objectStore('meta').put(value, key));
+      t.onabort = () => reject(t.error);
+      t.oncomplete = () => {
+        const ms = performance.now() - t0;
+        const clean = idb.transaction('meta', 'readwrite');
+        puts.forEach(([key]) => clean.objectStore('meta').delete(key));
+        clean.oncomplete = () => {
+          idb.close();
+          resolve(ms);
+        };
+      };
+    };
+  });
   // Frames for `span` ms from `from` (a frame's time): the time of the last frame that came more
   // than `gap` ms after the one before it (a task held the window up between them), or `from` when
   // none did. A write to local storage is followed, some tens of milliseconds later, by a task
@@ -665,33 +689,13 @@ async function measureSaveFloors(page) {
     await b.settled(await b.afterFrame(), span, gap);
     return { ms, window: Math.max(ms, written - idle) };
   }, [DBKEY, SETTLE_SPAN_MS, SETTLE_GAP_MS]));
-  const journal = await repeat((i) => page.evaluate((i) => new Promise((resolve, reject) => {
-    const open = indexedDB.open('vantri_grocery', 1);
-    open.onupgradeneeded = () => open.result.createObjectStore('meta');
-    open.onerror = () => reject(open.error);
-    open.onsuccess = () => {
-      const idb = open.result;
-      const entry = {
-        revision: 1, time: Date.now(), length: 4500000, prefs: null, op: 'append', list: 'sales',
-        item: { id: `S${Date.now()}`, date: '2027-01-02', customer: `বেঞ্চ ক্রেতা ${i}`, product: 'মিনিকেট চাল', qty: 2, total: 150, paid: 100 },
-      };
-      const t0 = performance.now();
-      const t = idb.transaction('meta', 'readwrite', { durability: 'strict' });
-      const meta = t.objectStore('meta');
-      meta.put(entry, ['bench', i]);
-      meta.put(true, ['bench-news', i]);
-      meta.put(i, 'bench-count');
-      t.onabort = () => reject(t.error);
-      t.oncomplete = () => {
-        const ms = performance.now() - t0;
-        const clean = idb.transaction('meta', 'readwrite');
-        clean.objectStore('meta').delete(['bench', i]);
-        clean.objectStore('meta').delete(['bench-news', i]);
-        clean.objectStore('meta').delete('bench-count');
-        clean.oncomplete = () => { idb.close(); resolve({ ms }); };
-      };
+  const journal = await repeat((i) => page.evaluate(async (i) => {
+    const entry = {
+      revision: 1, time: Date.now(), length: 4500000, prefs: null, op: 'append', list: 'sales',
+      item: { id: `S${Date.now()}`, date: '2027-01-02', customer: `বেঞ্চ ক্রেতা ${i}`, product: 'মিনিকেট চাল', qty: 2, total: 150, paid: 100 },
     };
-  }), i));
+    return { ms: await window.__bench.strictWrite([[['bench', i], entry], [['bench-news', i], true], ['bench-count', i]]) };
+  }, i));
   const read = await repeat(() => page.evaluate(() => new Promise((resolve, reject) => {
     const t0 = performance.now();
     const open = indexedDB.open('vantri_grocery', 1);
@@ -895,24 +899,9 @@ async function measureRestoreFloors(page, file) {
     const copy = new Blob([stored], { type: 'application/json' });
     const encode = performance.now() - t0;
     if (!copy.size) throw new Error('the safety copy came out empty');
-    const journal = await new Promise((resolve, reject) => {
-      const open = indexedDB.open('vantri_grocery', 1);
-      open.onupgradeneeded = () => open.result.createObjectStore('meta');
-      open.onerror = () => reject(open.error);
-      open.onsuccess = () => {
-        const idb = open.result;
-        const t1 = performance.now();
-        const t = idb.transaction('meta', 'readwrite', { durability: 'strict' });
-        t.objectStore('meta').put({ revision: 1, time: Date.now(), length: stored.length, op: 'whole', kind: 'restore', text: stored }, ['bench', 0]);
-        t.onabort = () => reject(t.error);
-        t.oncomplete = () => {
-          const ms = performance.now() - t1;
-          const clean = idb.transaction('meta', 'readwrite');
-          clean.objectStore('meta').delete(['bench', 0]);
-          clean.oncomplete = () => { idb.close(); resolve(ms); };
-        };
-      };
-    });
+    const journal = await window.__bench.strictWrite([
+      [['bench', 0], { revision: 1, time: Date.now(), length: stored.length, op: 'whole', kind: 'restore', text: stored }],
+    ]);
     return { read, parse, encode, journal, ms: read + parse + encode + journal };
   }, DBKEY));
   await page.evaluate(() => document.getElementById('benchRestoreFile').remove());
