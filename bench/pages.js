@@ -338,6 +338,13 @@ async function throttle(page, rate) {
   await session.send('Emulation.setCPUThrottlingRate', { rate });
 }
 
+// A selector the driver resolves in the document alone. Its plain CSS selectors also look into
+// every shadow root, and to find them it lists every element of the document, each given a script
+// object of its own: some two hundred thousand with the heavy shop's sales table. The page's young
+// garbage collections, which then sort out those objects, took up to 80 ms at 4× and fell inside
+// the timings that followed. The page has no shadow root.
+const light = (selector) => `css:light=${selector}`;
+
 async function newShopPage(browser, stored, rate = 1, init = null) {
   const context = await browser.newContext({
     viewport: { width: 1280, height: 800 },
@@ -357,7 +364,7 @@ async function newShopPage(browser, stored, rate = 1, init = null) {
     localStorage.setItem(key, text);
   }, [DBKEY, stored]);
   await started(page, () => page.goto(BASE, { waitUntil: 'commit' }));
-  const count = await page.locator('#nav .navbtn').count();
+  const count = await page.locator(light('#nav .navbtn')).count();
   if (count !== 13) throw new Error(`expected 13 navigation entries, found ${count}`);
   return { context, page };
 }
@@ -575,7 +582,7 @@ async function measureSalesAgain(page) {
 
 async function measureSearch(page, key = 'products', box = 'productSearch', ch = SEARCH_CHARACTER) {
   await goTo(page, key);
-  if (!(await page.locator(`#${box}`).count())) return null;
+  if (!(await page.locator(light(`#${box}`)).count())) return null;
   return repeat(() => page.evaluate(async ([ch, id]) => {
     const ms = await window.__bench.timeKeystroke(document.getElementById(id), ch);
     // Rows far from the view take the search's states in idle time: counted once they have.
@@ -722,8 +729,8 @@ async function measureSaveFloors(page) {
 async function measureSave(page, pageKey, opener, formId, values) {
   await goTo(page, pageKey);
   return repeat(async (i) => {
-    await page.click(opener);
-    for (const [selector, text] of Object.entries(values)) await page.fill(selector, String(text).replace('#', String(i + 1)));
+    await page.click(light(opener));
+    for (const [selector, text] of Object.entries(values)) await page.fill(light(selector), String(text).replace('#', String(i + 1)));
     const result = await timeSubmit(page, formId);
     if (!result.closed) throw new Error(`${formId} is still open after saving`);
     return result;
@@ -736,15 +743,15 @@ async function measureSave(page, pageKey, opener, formId, values) {
 async function measureBill(page, products, lines) {
   await goTo(page, 'sales');
   return repeat(async (i) => {
-    await page.click('[data-addsimple="sales"]');
-    await page.fill('#f_customer', `বেঞ্চ বিল ${i + 1}`);
+    await page.click(light('[data-addsimple="sales"]'));
+    await page.fill(light('#f_customer'), `বেঞ্চ বিল ${i + 1}`);
     for (let n = 0; n < lines; n++) {
-      await page.fill('#f_product', products[n % products.length].nameBn);
-      await page.fill('#f_qty', String(n + 1));
-      await page.fill('#f_total', String(100 * (n + 1)));
-      if (n < lines - 1) await page.press('#f_qty', 'Enter');
+      await page.fill(light('#f_product'), products[n % products.length].nameBn);
+      await page.fill(light('#f_qty'), String(n + 1));
+      await page.fill(light('#f_total'), String(100 * (n + 1)));
+      if (n < lines - 1) await page.press(light('#f_qty'), 'Enter');
     }
-    await page.fill('#f_paid', '1000');
+    await page.fill(light('#f_paid'), '1000');
     const result = await timeSubmit(page, 'simpleForm');
     if (!result.closed) throw new Error('the bill is still open after saving');
     return result;
@@ -752,7 +759,8 @@ async function measureBill(page, products, lines) {
 }
 
 // The sales table whole: from the click that opens the sales page (its kept table dropped first)
-// to the moment the table holds every row (no longer marked busy), looked at every 10 ms.
+// to the moment the table holds every row (no longer marked busy), watched for with a mutation
+// observer.
 async function measureSalesWhole(page) {
   return repeat(async () => {
     await goTo(page, 'dashboard');
@@ -885,7 +893,7 @@ async function measureRestoreFloors(page, file) {
     input.hidden = true;
     document.body.appendChild(input);
   });
-  await page.setInputFiles('#benchRestoreFile', { name: 'heavy-shop-backup.json', mimeType: 'application/json', buffer: file });
+  await page.setInputFiles(light('#benchRestoreFile'), { name: 'heavy-shop-backup.json', mimeType: 'application/json', buffer: file });
   const runs = await repeat(() => page.evaluate(async (key) => {
     const chosen = document.getElementById('benchRestoreFile').files[0];
     let t0 = performance.now();
@@ -933,7 +941,7 @@ async function measureRestore(page, file) {
       };
       page.on('dialog', on);
     });
-    await page.setInputFiles('#restoreFile', { name: 'heavy-shop-backup.json', mimeType: 'application/json', buffer: file });
+    await page.setInputFiles(light('#restoreFile'), { name: 'heavy-shop-backup.json', mimeType: 'application/json', buffer: file });
     const { asked, at, text } = await dialogs;
     if (text !== 'Backup restored' || !asked) throw new Error(`restore answered "${text}"`);
     const start = await page.evaluate(async () => {
@@ -957,8 +965,8 @@ async function measureArchive(browser, stored, cut, rate = 1) {
     const { context, page } = await newShopPage(browser, stored, rate, privatePicker);
     await goTo(page, 'backup');
     await press(page, '#archiveBtn');
-    await page.fill('#archiveDate', cut);
-    await page.dispatchEvent('#archiveDate', 'change');
+    await page.fill(light('#archiveDate'), cut);
+    await page.dispatchEvent(light('#archiveDate'), 'change');
     const message = new Promise((resolve) => {
       page.once('dialog', (dialog) => {
         const at = Date.now();
@@ -997,7 +1005,7 @@ async function measureView(page, file) {
         observer.observe(shell, { childList: true });
       }, { capture: true, once: true });
     });
-    await page.setInputFiles('#viewFile', { name: 'heavy-shop-backup.json', mimeType: 'application/json', buffer: file });
+    await page.setInputFiles(light('#viewFile'), { name: 'heavy-shop-backup.json', mimeType: 'application/json', buffer: file });
     await page.waitForFunction(() => window.__bench.viewDone !== undefined, null, { timeout: 60000 });
     const ms = await page.evaluate(() => window.__bench.viewDone - window.__bench.changeAt);
     await press(page, '#closeView');
@@ -1088,7 +1096,7 @@ async function measureAll(browser, db, text, backupFile, rate) {
   }
 
   const { context, page } = await newShopPage(browser, text, rate);
-  const keys = await page.locator('#nav .navbtn').evaluateAll((bs) => bs.map((b) => b.getAttribute('data-page')));
+  const keys = await page.locator(light('#nav .navbtn')).evaluateAll((bs) => bs.map((b) => b.getAttribute('data-page')));
   if (ONLY.has('json')) {
     const json = await measureJson(page);
     rows.push(row('JSON.parse of the stored text', json.parse, { note: 'floor' }));
@@ -1285,7 +1293,7 @@ async function main() {
 
 module.exports = {
   startLauncher, newShopPage, goTo, press, timeClick, timeFloor, timeSubmit, prepareDaily, dailyBrowser, started, BASE, FLOOR_DOCUMENT,
-  STARTED, FLOORED, CHROMIUM, CHROMIUM_ARGS,
+  STARTED, FLOORED, CHROMIUM, CHROMIUM_ARGS, WHEEL_PX, light,
 };
 
 if (require.main === module) {

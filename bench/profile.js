@@ -9,10 +9,12 @@
 //   node bench/profile.js ACTION...     (under flock /tmp/shopmora-19743.lock, as make bench-pages)
 //
 // BENCH_PROFILE_VISIT=1 opens every page first, BENCH_PROFILE_SCROLL=1 scrolls the sales table to
-// its end and back first, as the benchmark's earlier groups leave the page.
+// its end and back first, as the benchmark's earlier groups leave the page. BENCH_PROFILE_CATEGORIES
+// names more trace categories (comma between), as fonts.
 //
 // ACTION: daily | daily:floor | startup | page:KEY | again (the sales page a second time) | search:products |
-// search:sales | whole (the sales table opened until every row is in) | save:sale | save:purchase | save:product (save:KIND:N for N in a row) | scroll | restore
+// search:sales | whole (the sales table opened until every row is in) | save:sale | save:purchase | save:product (save:KIND:N for N in a row) | scroll (two screens a frame) |
+// wheel (a mouse wheel's pace) | restore
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -25,6 +27,7 @@ const RATE = Number(process.env.BENCH_PAGE_THROTTLE) || 4;
 const DBKEY = 'vantri_grocery_db_v1';
 const CATEGORIES = [
   'devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.execute', 'blink', 'loading',
+  ...(process.env.BENCH_PROFILE_CATEGORIES || '').split(',').filter(Boolean),
 ];
 
 // Own time of each complete event on the renderer's main thread, by name.
@@ -211,20 +214,20 @@ async function run(browser, text, db, backupFile, action) {
     const [key, opener, form, values] = forms[arg];
     await bench.goTo(page, key);
     // One save first, untimed, as the benchmark's later runs find the shop: counted, its journal open.
-    await page.click(opener);
-    for (const [sel, v] of Object.entries(values)) await page.fill(sel, String(v));
+    await page.click(bench.light(opener));
+    for (const [sel, v] of Object.entries(values)) await page.fill(bench.light(sel), String(v));
     await bench.timeSubmit(page, form);
     await page.waitForTimeout(1500);
-    await page.click(opener);
-    for (const [sel, v] of Object.entries(values)) await page.fill(sel, String(v));
+    await page.click(bench.light(opener));
+    for (const [sel, v] of Object.entries(values)) await page.fill(bench.light(sel), String(v));
     // save:KIND:N: N saves in a row under one trace (the figure is the last one's).
     const times = Number(action.split(':')[2]) || 1;
     await profiled(page, browser, async () => {
       let ms;
       for (let i = 0; i < times; i++) {
         if (i) {
-          await page.click(opener);
-          for (const [sel, v] of Object.entries(values)) await page.fill(sel, String(v));
+          await page.click(bench.light(opener));
+          for (const [sel, v] of Object.entries(values)) await page.fill(bench.light(sel), String(v));
         }
         ms = (await bench.timeSubmit(page, form)).ms;
         process.stdout.write(`save ${i + 1}: ${Math.round(ms)} ms\n`);
@@ -254,30 +257,30 @@ async function run(browser, text, db, backupFile, action) {
       document.querySelector('#nav .navbtn[data-page="sales"]').click();
       return done;
     }), action);
-  } else if (kind === 'scroll') {
+  } else if (kind === 'scroll' || kind === 'wheel') {
     await bench.goTo(page, 'sales');
     await page.waitForTimeout(1500);
-    await profiled(page, browser, () => page.evaluate(async () => {
+    await profiled(page, browser, () => page.evaluate(async (px) => {
       const wrap = document.getElementById('main');
       let longest = 0;
       let last = performance.now();
-      for (let i = 0; i < 120 && wrap.scrollTop < wrap.scrollHeight - wrap.clientHeight - 1; i++) {
-        wrap.scrollTop += 2 * wrap.clientHeight;
+      for (let i = 0; i < (px ? 400 : 120) && wrap.scrollTop < wrap.scrollHeight - wrap.clientHeight - 1; i++) {
+        wrap.scrollTop += px || 2 * wrap.clientHeight;
         const t = await window.__bench.afterFrame();
         longest = Math.max(longest, t - last);
         last = t;
       }
       return longest;
-    }), action);
+    }, kind === 'wheel' ? bench.WHEEL_PX : 0), action);
   } else if (kind === 'restore') {
     await bench.goTo(page, 'backup');
     page.on('dialog', (d) => d.accept());
     // One restore first, untimed, as the benchmark's later runs find the page.
-    await page.setInputFiles('#restoreFile', { name: 'heavy.json', mimeType: 'application/json', buffer: backupFile });
+    await page.setInputFiles(bench.light('#restoreFile'), { name: 'heavy.json', mimeType: 'application/json', buffer: backupFile });
     await page.waitForEvent('dialog', { predicate: (d) => d.type() === 'alert', timeout: 60000 });
     await page.waitForTimeout(1500);
     await profiled(page, browser, async () => {
-      await page.setInputFiles('#restoreFile', { name: 'heavy.json', mimeType: 'application/json', buffer: backupFile });
+      await page.setInputFiles(bench.light('#restoreFile'), { name: 'heavy.json', mimeType: 'application/json', buffer: backupFile });
       await page.waitForEvent('dialog', { predicate: (d) => d.type() === 'alert', timeout: 60000 });
       await page.waitForTimeout(500);
     }, action);

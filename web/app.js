@@ -2783,7 +2783,7 @@
   // twice as high as the others, so its groups hold half as many and every group stands about as
   // high, which is what a page shows at once and what its first group writes.
   function groupRows(kind) {
-    return /(^| )product-table( |$)/.test(kind) ? TUNING.groupRows / 2 : TUNING.groupRows;
+    return /(^| )product-table( |$)/.test(kind) ? Math.ceil(TUNING.groupRows / 2) : TUNING.groupRows;
   }
 
   function groupStyle(n) {
