@@ -381,6 +381,15 @@ async function goTo(page, key) {
   await press(page, `#nav .navbtn[data-page="${key}"]`);
 }
 
+// Until the page on show has every row of its tables in (none marked busy). A page opened afresh
+// writes its rows far from the view in idle slices, which give way to a key or a click but run for
+// up to a slice (50 ms) at a time, and the sales page's 20,000 rows take over a second at 4×, longer
+// while the driver types. The saves are timed on a page that has settled, as a shopkeeper finds the
+// page some seconds after opening it; how soon the rows are in is a figure of its own.
+async function settledPage(page) {
+  await page.waitForFunction(() => !document.querySelector('#main table[aria-busy]'), null, { polling: 100, timeout: 60000 });
+}
+
 // Click to frame done, starting just after a frame. Keeps #main's markup for the floor.
 async function timeClick(page, selector) {
   return page.evaluate(async (sel) => {
@@ -728,6 +737,7 @@ async function measureSaveFloors(page) {
 // Opens the add form with `opener`, types `values` (selector -> text) and times the submit click.
 async function measureSave(page, pageKey, opener, formId, values) {
   await goTo(page, pageKey);
+  await settledPage(page);
   return repeat(async (i) => {
     await page.click(light(opener));
     for (const [selector, text] of Object.entries(values)) await page.fill(light(selector), String(text).replace('#', String(i + 1)));
@@ -742,6 +752,7 @@ async function measureSave(page, pageKey, opener, formId, values) {
 // save, timed as measureSave times one.
 async function measureBill(page, products, lines) {
   await goTo(page, 'sales');
+  await settledPage(page);
   return repeat(async (i) => {
     await page.click(light('[data-addsimple="sales"]'));
     await page.fill(light('#f_customer'), `বেঞ্চ বিল ${i + 1}`);
@@ -790,6 +801,8 @@ async function measureSalesWhole(page) {
 // `px`: pixels a frame (a mouse wheel's pace), else SCROLL_STEP client heights (a fling).
 async function measureScroll(page, px) {
   await goTo(page, 'sales');
+  // The page's idle slices give way to a wheel's input, which a scroll made by script is not.
+  await settledPage(page);
   return repeat(() => page.evaluate(async ([step, budget, px]) => {
     const table = document.querySelector('#main table');
     const scrolls = (el) => el.scrollHeight > el.clientHeight + 1 && /(auto|scroll)/.test(getComputedStyle(el).overflowY);
@@ -1156,7 +1169,7 @@ async function measureAll(browser, db, text, backupFile, rate) {
     rows.push(row(`sales scroll at ${WHEEL_PX} px a frame: longest frame`, wheel, {
       target: aim(null, SLOW_TARGETS.frame), note: `${wheel[0].frames} frames in ${SCROLL_SECONDS} s at most`,
     }));
-    log(`wheel scroll${tag}: longest ${stats(wheel).median.toFixed(0)} ms`);
+    log(`wheel scroll${tag}: longest ${stats(wheel).median.toFixed(0)} ms (runs ${wheel.map((r) => r.ms.toFixed(0)).join(', ')})`);
     const scroll = await measureScroll(page);
     const longTasks = scroll.map((r) => ({ ms: r.longTasks.length }));
     const longest = Math.max(0, ...scroll.flatMap((r) => r.longTasks));
