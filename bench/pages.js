@@ -345,6 +345,21 @@ async function throttle(page, rate) {
 // the timings that followed. The page has no shadow root.
 const light = (selector) => `css:light=${selector}`;
 
+// The backup file, chosen from disk as a shopkeeper chooses it. Handed over as bytes instead, the
+// driver builds the file in the page's script heap from some ten million characters of base64, and
+// the garbage collections that this calls for fell inside the restore that followed.
+const filesOnDisk = new Map();
+function onDisk(buffer) {
+  let file = filesOnDisk.get(buffer);
+  if (!file) {
+    file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'shopmora-bench-')), 'heavy-shop-backup.json');
+    fs.writeFileSync(file, buffer);
+    filesOnDisk.set(buffer, file);
+    process.on('exit', () => fs.rmSync(path.dirname(file), { recursive: true, force: true }));
+  }
+  return file;
+}
+
 async function newShopPage(browser, stored, rate = 1, init = null) {
   const context = await browser.newContext({
     viewport: { width: 1280, height: 800 },
@@ -906,7 +921,7 @@ async function measureRestoreFloors(page, file) {
     input.hidden = true;
     document.body.appendChild(input);
   });
-  await page.setInputFiles(light('#benchRestoreFile'), { name: 'heavy-shop-backup.json', mimeType: 'application/json', buffer: file });
+  await page.setInputFiles(light('#benchRestoreFile'), onDisk(file));
   const runs = await repeat(() => page.evaluate(async (key) => {
     const chosen = document.getElementById('benchRestoreFile').files[0];
     let t0 = performance.now();
@@ -954,7 +969,7 @@ async function measureRestore(page, file) {
       };
       page.on('dialog', on);
     });
-    await page.setInputFiles(light('#restoreFile'), { name: 'heavy-shop-backup.json', mimeType: 'application/json', buffer: file });
+    await page.setInputFiles(light('#restoreFile'), onDisk(file));
     const { asked, at, text } = await dialogs;
     if (text !== 'Backup restored' || !asked) throw new Error(`restore answered "${text}"`);
     const start = await page.evaluate(async () => {
@@ -1018,7 +1033,7 @@ async function measureView(page, file) {
         observer.observe(shell, { childList: true });
       }, { capture: true, once: true });
     });
-    await page.setInputFiles(light('#viewFile'), { name: 'heavy-shop-backup.json', mimeType: 'application/json', buffer: file });
+    await page.setInputFiles(light('#viewFile'), onDisk(file));
     await page.waitForFunction(() => window.__bench.viewDone !== undefined, null, { timeout: 60000 });
     const ms = await page.evaluate(() => window.__bench.viewDone - window.__bench.changeAt);
     await press(page, '#closeView');
