@@ -1321,7 +1321,7 @@ async function main() {
 
 module.exports = {
   startLauncher, newShopPage, goTo, press, timeClick, timeFloor, timeSubmit, prepareDaily, dailyBrowser, started, BASE, FLOOR_DOCUMENT,
-  STARTED, FLOORED, CHROMIUM, CHROMIUM_ARGS, WHEEL_PX, light,
+  STARTED, FLOORED, CHROMIUM, CHROMIUM_ARGS, WHEEL_PX, light, onDisk,
 };
 
 if (require.main === module) {

@@ -276,11 +276,11 @@ async function run(browser, text, db, backupFile, action) {
     await bench.goTo(page, 'backup');
     page.on('dialog', (d) => d.accept());
     // One restore first, untimed, as the benchmark's later runs find the page.
-    await page.setInputFiles(bench.light('#restoreFile'), { name: 'heavy.json', mimeType: 'application/json', buffer: backupFile });
+    await page.setInputFiles(bench.light('#restoreFile'), bench.onDisk(backupFile));
     await page.waitForEvent('dialog', { predicate: (d) => d.type() === 'alert', timeout: 60000 });
     await page.waitForTimeout(1500);
     await profiled(page, browser, async () => {
-      await page.setInputFiles(bench.light('#restoreFile'), { name: 'heavy.json', mimeType: 'application/json', buffer: backupFile });
+      await page.setInputFiles(bench.light('#restoreFile'), bench.onDisk(backupFile));
       await page.waitForEvent('dialog', { predicate: (d) => d.type() === 'alert', timeout: 60000 });
       await page.waitForTimeout(500);
     }, action);
