@@ -138,8 +138,9 @@
     piece: 256,
     // Rows per body group of a table (see tableMarkup). Of 50, 100 and 200, fifty opened the sales
     // page and scrolled it fastest in the page benchmark's heavy shop (a group lays out less when
-    // it comes into view), at the cost of a slower search (twice the groups to resize). The
-    // catalogue's groups hold half as many (groupRows).
+    // it comes into view), at the cost of a slower search (twice the groups to resize). Groups of
+    // 25 and 35 scrolled no smoother on an old PC (4×) and made a sales search keystroke some 60%
+    // slower. The catalogue's groups hold half as many (groupRows).
     groupRows: 50,
     // Groups of a table written with their rows at once; the others are filled near the view or
     // in idle time (see "Rows drawn near the view").
