@@ -253,6 +253,26 @@ function pageProbe() {
   bench.afterFrame = () => new Promise((resolve) => {
     requestAnimationFrame(() => post(() => resolve(performance.now())));
   });
+  // Opens the sales page with a click, starting just after a frame, and resolves once its table
+  // holds every row (no longer marked busy): ms from the click, and the rows. Watched, not polled:
+  // a timer every few milliseconds would cut every idle period the page fills its table in down to
+  // the timer's interval.
+  bench.salesWhole = async () => {
+    await bench.afterFrame();
+    const main = document.getElementById('main');
+    const done = new Promise((resolve) => {
+      const observer = new MutationObserver(() => {
+        const table = main.querySelector('table');
+        if (!table || table.hasAttribute('aria-busy')) return;
+        observer.disconnect();
+        resolve({ ms: performance.now() - t0, rows: table.querySelectorAll('tbody tr').length });
+      });
+      observer.observe(main, { subtree: true, childList: true, attributes: true, attributeFilter: ['aria-busy'] });
+    });
+    const t0 = performance.now();
+    document.querySelector('#nav .navbtn[data-page="sales"]').click();
+    return done;
+  };
   // A strict write of `puts` ([key, value] pairs) to the journal's database, as the page writes its
   // journal: ms from the transaction's start to its completion (the flush to disk). The pairs are
   // taken out again afterwards, untimed.
@@ -785,31 +805,12 @@ async function measureBill(page, products, lines) {
 }
 
 // The sales table whole: from the click that opens the sales page (its kept table dropped first)
-// to the moment the table holds every row (no longer marked busy), watched for with a mutation
-// observer.
+// to the moment the table holds every row (bench.salesWhole).
 async function measureSalesWhole(page) {
   return repeat(async () => {
     await goTo(page, 'dashboard');
     await dropKept(page);
-    // Watched, not polled: a timer every few milliseconds would cut every idle period the page
-    // fills its table in down to the timer's interval.
-    return page.evaluate(async () => {
-      await window.__bench.afterFrame();
-      const main = document.getElementById('main');
-      const done = new Promise((resolve) => {
-        const check = () => {
-          const table = main.querySelector('table');
-          if (!table || table.hasAttribute('aria-busy')) return;
-          observer.disconnect();
-          resolve({ ms: performance.now() - t0, rows: table.querySelectorAll('tbody tr').length });
-        };
-        const observer = new MutationObserver(check);
-        observer.observe(main, { subtree: true, childList: true, attributes: true, attributeFilter: ['aria-busy'] });
-      });
-      const t0 = performance.now();
-      document.querySelector('#nav .navbtn[data-page="sales"]').click();
-      return done;
-    });
+    return page.evaluate(() => window.__bench.salesWhole());
   }, SLOW_RUNS);
 }
 
@@ -1321,7 +1322,7 @@ async function main() {
 
 module.exports = {
   startLauncher, newShopPage, goTo, press, timeClick, timeFloor, timeSubmit, prepareDaily, dailyBrowser, started, BASE, FLOOR_DOCUMENT,
-  STARTED, FLOORED, CHROMIUM, CHROMIUM_ARGS, WHEEL_PX, light, onDisk,
+  STARTED, FLOORED, CHROMIUM, CHROMIUM_ARGS, WHEEL_PX, light, onDisk, dropKept, settledPage,
 };
 
 if (require.main === module) {

@@ -166,7 +166,7 @@ async function run(browser, text, db, backupFile, action) {
   // BENCH_PROFILE_VISIT=1: every page opened once first, as the benchmark's groups before the
   // scroll and the saves find the page (every record page's table kept).
   if (process.env.BENCH_PROFILE_VISIT) {
-    const keys = await page.$$eval('#nav .navbtn', (b) => b.map((x) => x.getAttribute('data-page')));
+    const keys = await page.$$eval(bench.light('#nav .navbtn'), (b) => b.map((x) => x.getAttribute('data-page')));
     for (const key of keys) await bench.goTo(page, key);
     await bench.goTo(page, 'dashboard');
   }
@@ -212,23 +212,23 @@ async function run(browser, text, db, backupFile, action) {
       product: ['products', '#addProduct', 'productForm', { '#pbn': 'বেঞ্চ পণ্য', '#pen': 'Bench Product' }],
     };
     const [key, opener, form, values] = forms[arg];
+    const fillForm = async () => {
+      await page.click(bench.light(opener));
+      for (const [sel, v] of Object.entries(values)) await page.fill(bench.light(sel), String(v));
+    };
     await bench.goTo(page, key);
+    await bench.settledPage(page);
     // One save first, untimed, as the benchmark's later runs find the shop: counted, its journal open.
-    await page.click(bench.light(opener));
-    for (const [sel, v] of Object.entries(values)) await page.fill(bench.light(sel), String(v));
+    await fillForm();
     await bench.timeSubmit(page, form);
     await page.waitForTimeout(1500);
-    await page.click(bench.light(opener));
-    for (const [sel, v] of Object.entries(values)) await page.fill(bench.light(sel), String(v));
+    await fillForm();
     // save:KIND:N: N saves in a row under one trace (the figure is the last one's).
     const times = Number(action.split(':')[2]) || 1;
     await profiled(page, browser, async () => {
       let ms;
       for (let i = 0; i < times; i++) {
-        if (i) {
-          await page.click(bench.light(opener));
-          for (const [sel, v] of Object.entries(values)) await page.fill(bench.light(sel), String(v));
-        }
+        if (i) await fillForm();
         ms = (await bench.timeSubmit(page, form)).ms;
         process.stdout.write(`save ${i + 1}: ${Math.round(ms)} ms\n`);
       }
@@ -238,25 +238,9 @@ async function run(browser, text, db, backupFile, action) {
     // The sales table opened afresh until every row is in (as the benchmark's "sales table whole").
     await bench.goTo(page, 'sales');
     await bench.goTo(page, 'dashboard');
-    await bench.press(page, '[data-lang="en"]');
-    await bench.press(page, '[data-lang="bn"]');
+    await bench.dropKept(page);
     await page.waitForTimeout(1500);
-    await profiled(page, browser, () => page.evaluate(async () => {
-      await window.__bench.afterFrame();
-      const main = document.getElementById('main');
-      const done = new Promise((resolve) => {
-        const observer = new MutationObserver(() => {
-          const table = main.querySelector('table');
-          if (!table || table.hasAttribute('aria-busy')) return;
-          observer.disconnect();
-          resolve(performance.now() - t0);
-        });
-        observer.observe(main, { subtree: true, childList: true, attributes: true, attributeFilter: ['aria-busy'] });
-      });
-      const t0 = performance.now();
-      document.querySelector('#nav .navbtn[data-page="sales"]').click();
-      return done;
-    }), action);
+    await profiled(page, browser, async () => (await page.evaluate(() => window.__bench.salesWhole())).ms, action);
   } else if (kind === 'scroll' || kind === 'wheel') {
     await bench.goTo(page, 'sales');
     await page.waitForTimeout(1500);
