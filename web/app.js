@@ -1746,9 +1746,6 @@
     return Object.prototype.hasOwnProperty.call(o, k);
   }
 
-  // `f(text)` for a pure `f`, remembered by text: the same text always gives the same result, so
-  // nothing remembered can go stale. The texts of records long gone are forgotten all at once
-  // when there are too many.
   // Whether two lists hold the same members, each the very same value, in the same order.
   function sameMembers(a, b) {
     if (a.length !== b.length) return false;
@@ -1756,6 +1753,9 @@
     return true;
   }
 
+  // `f(text)` for a pure `f`, remembered by text: the same text always gives the same result, so
+  // nothing remembered can go stale. The texts of records long gone are forgotten all at once
+  // when there are too many.
   function remembered(f) {
     const made = new Map();
     return function (text) {
@@ -1842,16 +1842,16 @@
   // A text as the searches and the best sellers compare texts: lowered, in one Unicode form, with
   // Bengali digits read as ASCII digits (a Bangla keyboard types the one, others the other), no
   // spaces at the ends of a line and every run of spaces as one. Lines stay lines.
-  // fold, remembered by text: the reports fold thousands of product texts on every draw, and a
-  // table's search texts the same few thousand cells again and again.
-  const foldedText = remembered(fold);
-
   function fold(text) {
     let t = text.toLowerCase();
     if (BENGALI_DIGIT.test(t)) t = westernDigits(t);
     t = canonical(t);
     return LOOSE_SPACES.test(t) ? t.replace(INNER_SPACES, ' ').replace(LINE_ENDS, '') : t;
   }
+
+  // fold, remembered by text: the reports fold thousands of product texts on every draw, and a
+  // table's search texts the same few thousand cells again and again.
+  const foldedText = remembered(fold);
 
   // Any space that folding changes: at an end of a line, two in a row, or one that is no plain space.
   const LOOSE_SPACES = /^[^\S\n]|[^\S\n]$|[^\S\n]{2}|[^\S\n]\n|\n[^\S\n]|[^\S\n ]/;
