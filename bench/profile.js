@@ -243,7 +243,7 @@ async function run(browser, text, db, backupFile, action) {
     await profiled(page, browser, async () => (await page.evaluate(() => window.__bench.salesWhole())).ms, action);
   } else if (kind === 'scroll' || kind === 'wheel') {
     await bench.goTo(page, 'sales');
-    await page.waitForTimeout(1500);
+    await bench.settledPage(page);
     await profiled(page, browser, () => page.evaluate(async (px) => {
       const wrap = document.getElementById('main');
       let longest = 0;
